@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDialog>
+
+namespace Ui {
+class TFormdl;
+}
+
+// The login dialog: only an employee listed in zgxxb gets in. It opens the
+// database connection itself before it lists the employee codes.
+// exec() returns Accepted after a successful login; the exit button (or a
+// database that cannot be opened) ends it with Rejected and exitChosen().
+class TFormdl : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFormdl(QWidget *parent = nullptr);
+    ~TFormdl() override;
+
+    Ui::TFormdl *form() const { return ui; }
+    bool exitChosen() const { return m_exit; }
+    bool databaseFailed() const { return m_dataError; }
+
+    void FormShow();
+    void BitBtn1Click();
+    void BitBtn2Click();
+
+public slots:
+    void reject() override; // Esc does not leave the dialog
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Ui::TFormdl *ui;
+    bool m_exit = false;
+    bool m_dataError = false;
+};
+
+// The process's login dialog (created at start-up, reused).
+TFormdl *Formdl();
+void setFormdl(TFormdl *dialog);
