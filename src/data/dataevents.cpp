@@ -1,0 +1,7 @@
+#include "data/dataevents.h"
+
+TDataEvents &DataEvents()
+{
+    static TDataEvents events;
+    return events;
+}
