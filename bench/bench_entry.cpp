@@ -42,17 +42,7 @@ struct EntryScreen
         QApplication::setActiveWindow(tab.get());
         QApplication::processEvents();
         QWidget *f = tab.get();
-        for (TEntryField *e :
-             {control<TEntryField>(f, "Edit20"), control<TEntryField>(f, "Edit21"), control<TEntryField>(f, "Edit22"),
-              control<TEntryField>(f, "Edit27"), control<TEntryField>(f, "Edit31"), control<TEntryField>(f, "Edit32")})
-            e->clearField();
-        control<TEntryField>(f, "Edit29")->setFieldText(QStringLiteral("0"));
-        control<TEntryField>(f, "Edit30")->setFieldText(QStringLiteral("0"));
-        control<TEntryField>(f, "Edit28")->setFieldText(global.str_dj);
-        control<TEntryField>(f, "Edit33")->setFieldText(global.str_djs);
-        for (TEntryField *e : {control<TEntryField>(f, "Edit8"), control<TEntryField>(f, "Edit24"),
-                               control<TEntryField>(f, "Edit36"), control<TEntryField>(f, "Edit37")})
-            e->clearField();
+        tab->resetFields({global.str_dj, global.str_djs, std::nullopt, std::nullopt, std::nullopt});
         control<TEntryField>(f, "Edit22")->setFieldText(QStringLiteral("100"));
         control<TEntryField>(f, "Edit8")->setFieldText(QStringLiteral("2.25"));
         control<TEntryField>(f, "Edit37")->setFieldText(QStringLiteral("100"));

@@ -34,29 +34,29 @@ public:
     }
 };
 
-ReceiptPrintData receipt()
+ShownReceipt receipt()
 {
-    ReceiptPrintData d;
-    d.Edit1 = QStringLiteral("2024-03-05");
-    d.edit2 = QStringLiteral("温州");
-    d.Edit3 = QStringLiteral("00000001");
-    d.edit41 = QStringLiteral("张三");
-    d.Edit21 = QStringLiteral("1250.5");
-    d.Edit22 = QStringLiteral("1200");
-    d.Edit8 = QStringLiteral("0");
-    d.Edit27 = QStringLiteral("50.5");
-    d.Edit28 = QStringLiteral("0.6");
-    d.Edit29 = QStringLiteral("30.3");
-    d.Edit30 = QStringLiteral("88");
-    d.Edit31 = QStringLiteral("80");
-    d.Edit24 = QStringLiteral("0");
-    d.Edit32 = QStringLiteral("8");
-    d.Edit33 = QStringLiteral("3.1");
-    d.Edit34 = QStringLiteral("24.8");
-    d.Edit36 = QStringLiteral("1");
-    d.Edit37 = QStringLiteral("100");
-    d.Edit35 = QStringLiteral("156.10");
-    d.cbyf = QStringLiteral("03");
+    ShownReceipt d;
+    d.setText(QStringLiteral("Edit1"), QStringLiteral("2024-03-05"));
+    d.setText(QStringLiteral("edit2"), QStringLiteral("温州"));
+    d.setText(QStringLiteral("Edit3"), QStringLiteral("00000001"));
+    d.setText(QStringLiteral("edit41"), QStringLiteral("张三"));
+    d.setText(QStringLiteral("Edit21"), QStringLiteral("1250.5"));
+    d.setText(QStringLiteral("Edit22"), QStringLiteral("1200"));
+    d.setText(QStringLiteral("Edit8"), QStringLiteral("0"));
+    d.setText(QStringLiteral("Edit27"), QStringLiteral("50.5"));
+    d.setText(QStringLiteral("Edit28"), QStringLiteral("0.6"));
+    d.setText(QStringLiteral("Edit29"), QStringLiteral("30.3"));
+    d.setText(QStringLiteral("Edit30"), QStringLiteral("88"));
+    d.setText(QStringLiteral("Edit31"), QStringLiteral("80"));
+    d.setText(QStringLiteral("Edit24"), QStringLiteral("0"));
+    d.setText(QStringLiteral("Edit32"), QStringLiteral("8"));
+    d.setText(QStringLiteral("Edit33"), QStringLiteral("3.1"));
+    d.setText(QStringLiteral("Edit34"), QStringLiteral("24.8"));
+    d.setText(QStringLiteral("Edit36"), QStringLiteral("1"));
+    d.setText(QStringLiteral("Edit37"), QStringLiteral("100"));
+    d.setText(QStringLiteral("Edit35"), QStringLiteral("156.10"));
+    d.setText(QStringLiteral("cbyf"), QStringLiteral("03"));
     return d;
 }
 

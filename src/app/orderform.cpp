@@ -72,7 +72,7 @@ TOrderForm::TOrderForm(QWidget *parent) : QWidget(parent), ui(new Ui::TOrderForm
     // when direct printing is on.
     connect(m_entry, &TEntryTab::previewRequested, this, &TOrderForm::previewReceipt);
     connect(m_entry, &TEntryTab::printRequested, this, &TOrderForm::printReceipt);
-    m_receipts->setServices({.printReceipt = [this] { return printReceipt(); }});
+    m_receipts->setServices({.printReceipt = [this](const ShownReceipt &receipt) { return m_printing->BitBtn13Click(receipt); }});
     // Archiving is started by the entry tab's "单据导出到历史表"; it empties the
     // list of current receipts and starts a new receipt. A restored receipt
     // is loaded into the entry form.
@@ -126,13 +126,13 @@ void TOrderForm::previewReceipt()
         m_entry->setAreaText(kCommunity);
         // The category is remembered before the checks, the payee and the
         // meter reader once they passed.
-        ReceiptPrintData data = m_entry->printData();
-        Global().strsjlx = data.cblb;
-        const ReceiptPrintResult result = m_printing->SpeedButton9Click(data, [this] {
+        const ShownReceipt receipt = m_entry->shownReceipt();
+        Global().strsjlx = receipt.row.lbmc;
+        const ReceiptPrintResult result = m_printing->SpeedButton9Click(receipt, [this] {
             m_entry->BitBtn2Click();
-            return m_entry->printData();
+            return m_entry->shownReceipt();
         });
-        afterPrinting(data, result);
+        m_entry->afterPrinting(receipt, result);
     });
 }
 
@@ -140,10 +140,10 @@ bool TOrderForm::printReceipt()
 {
     bool done = false;
     TFieldEvents::run([this, &done] {
-        const ReceiptPrintData data = m_entry->printData();
-        Global().strsjlx = data.cblb;
-        const ReceiptPrintResult result = m_printing->BitBtn13Click(data);
-        afterPrinting(data, result);
+        const ShownReceipt receipt = m_entry->shownReceipt();
+        Global().strsjlx = receipt.row.lbmc;
+        const ReceiptPrintResult result = m_printing->BitBtn13Click(receipt);
+        m_entry->afterPrinting(receipt, result);
         done = result.done;
     });
     return done;
@@ -151,7 +151,7 @@ bool TOrderForm::printReceipt()
 
 bool TOrderForm::collectPayment(const QString &sjxh, const QString &lbmc)
 {
-    const bool paid = Collection::collect(DemoDM(), sjxh, lbmc, m_entry->printData().cbskr,
+    const bool paid = Collection::collect(DemoDM(), sjxh, lbmc, m_entry->shownReceipt().row.skr,
                                           QDateTime(DateText::today(), QTime::currentTime()),
                                           [this](const ReceiptRow &row) { return m_printing->printStored(row).done; });
     if (!paid)
@@ -163,19 +163,6 @@ bool TOrderForm::collectPayment(const QString &sjxh, const QString &lbmc)
         m_collection->reload();
     });
     return true;
-}
-
-void TOrderForm::afterPrinting(const ReceiptPrintData &data, const ReceiptPrintResult &result)
-{
-    if (result.checksPassed) {
-        Global().str_skr = data.cbskr;
-        Global().str_cbr = data.cbcbr;
-    }
-    // The focus where a failed check asks for it, and the household picker
-    // no longer active.
-    m_entry->focusField(result.focus);
-    if (result.checksPassed)
-        m_entry->setHouseholdPickerActive(false);
 }
 
 void TOrderForm::showRestoredReceipt(const QString &sjxh)

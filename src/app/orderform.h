@@ -13,8 +13,6 @@ class TBillingTab;
 class TCollectionTab;
 class TCurrentReceipts;
 class TReceiptPrinting;
-struct ReceiptPrintData;
-struct ReceiptPrintResult;
 
 // The main window: its tab pages, in this order: receipt entry and
 // printing, base data, history, help and backup, the month's billing and
@@ -68,7 +66,6 @@ private:
     void runStartupSteps();
     void FormClose();
     void endProgram();
-    void afterPrinting(const ReceiptPrintData &data, const ReceiptPrintResult &result);
     // A receipt restored from the history under the number sjxh: the entry
     // tab comes to the front, selects it in the list and loads it.
     void showRestoredReceipt(const QString &sjxh);

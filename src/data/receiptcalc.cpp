@@ -1,6 +1,7 @@
 #include "data/receiptcalc.h"
 
 #include "common/apperror.h"
+#include "data/receiptfieldtable.h"
 #include "text/capital.h"
 #include "text/numtext.h"
 #include "text/rounding.h"
@@ -32,24 +33,22 @@ double totalOf(double electricity, double water, double other, double rent)
 
 namespace {
 
-// The field names the screen uses in its messages.
-const QString kCaption[] = {
-    QStringLiteral("电费本月抄表数"), QStringLiteral("电费上月抄表数"), QStringLiteral("电费损耗"),
-    QStringLiteral("电费单价"),       QStringLiteral("水费本月抄表数"), QStringLiteral("水费上月抄表数"),
-    QStringLiteral("水费损耗"),       QStringLiteral("水费单价"),       QStringLiteral("其它费用"),
-    QStringLiteral("房租费用"),
-};
-enum Field { ThisE, LastE, LossE, PriceE, ThisW, LastW, LossW, PriceW, Other, Rent };
-
-double read(const QString &text, Field field)
+// The text of an input read as a number; the message names the field
+// that shows the column, as the screen names it.
+double read(const QString &text, const char *column)
 {
     if (text.isEmpty())
         return 0;   // an empty field is filled with "0" before it is read
     double v = 0;
     if (TryTextToFloat(text, &v))
         return v;
-    throw AppError(kCaption[field] + QStringLiteral("：")
+    throw AppError(ReceiptFieldTable::captionOf(QLatin1String(column)) + QStringLiteral("：")
                    + QStringLiteral("“%1”不是有效的数值").arg(ElidedForMessage(text)));
+}
+
+QString caption(const char *column)
+{
+    return ReceiptFieldTable::captionOf(QLatin1String(column));
 }
 
 // A value as a field holds it: written as its text and read back.
@@ -73,14 +72,14 @@ QString moneyShown(double total)
 
 Amounts compute(const Inputs &in)
 {
-    const double e = read(in.bccjd, ThisE), e0 = read(in.sccjd, LastE), el = read(in.shsld, LossE);
-    const double p = read(in.dj, PriceE);
-    const double w = read(in.bccjds, ThisW), w0 = read(in.sccjds, LastW), wl = read(in.shsls, LossW);
-    const double pw = read(in.djs, PriceW);
-    const double other = read(in.qtfy, Other), rent = read(in.fzfy, Rent);
-    const QString usageE = QStringLiteral("用电量"), usageW = QStringLiteral("用水量");
-    const QString amountE = QStringLiteral("用电金额"), amountW = QStringLiteral("水费金额");
-    const QString total = QStringLiteral("总金额");
+    const double e = read(in.bccjd, "bccjd"), e0 = read(in.sccjd, "sccjd"), el = read(in.shsld, "shsld");
+    const double p = read(in.dj, "dj");
+    const double w = read(in.bccjds, "bccjds"), w0 = read(in.sccjds, "sccjds"), wl = read(in.shsls, "shsls");
+    const double pw = read(in.djs, "djs");
+    const double other = read(in.qtfy, "qtfy"), rent = read(in.fzfy, "fzfy");
+    const QString usageE = caption("cjdl"), usageW = caption("cjdls");
+    const QString amountE = caption("jed"), amountW = caption("jes");
+    const QString total = caption("cost");
 
     Amounts a;
     a.cjdl = asShown(roundToTenth(asShown(usageWithLoss(e, e0, el), usageE)), usageE);

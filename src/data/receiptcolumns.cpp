@@ -1,6 +1,7 @@
 #include "data/receiptcolumns.h"
 
 #include "data/demodm.h"
+#include "data/receiptfieldtable.h"
 
 #include <QStringList>
 
@@ -8,9 +9,11 @@ namespace ReceiptColumns {
 
 namespace {
 
-Column column(const char *name, Type type, Member member, const char *field = "", unsigned use = 0)
+Column column(const char *name, Type type, Member member, unsigned use = 0)
 {
-    return Column{QString::fromLatin1(name), type, member, QString::fromLatin1(field), use};
+    const QString n = QString::fromLatin1(name);
+    const ReceiptFieldTable::Field *field = ReceiptFieldTable::forColumn(n);
+    return Column{n, type, member, field ? field->name : QString(), use};
 }
 
 constexpr unsigned U = Updatable;
@@ -23,7 +26,7 @@ const QList<Column> &all()
     using R = ReceiptRow;
     using T = Type;
     static const QList<Column> columns{
-        column("iid", T::Integer, &R::iid, "", Key),
+        column("iid", T::Integer, &R::iid, Key),
         column("BILLID", T::Integer, &R::billid),
         column("ITEMNO", T::Integer, &R::itemno),
         column("GOODSID", T::Integer, &R::goodsid),
@@ -34,43 +37,43 @@ const QList<Column> &all()
         column("EXEQTY", T::Real, &R::exeqty),
         column("STOPED", T::Integer, &R::stoped),
         column("CANCELED", T::Integer, &R::canceled),
-        column("rq", T::Text, &R::rq, "Edit1", U | X),   // date text, see DateText::fromDateTime
-        column("jkdw", T::Text, &R::jkdw, "", U),
-        column("sjxh", T::Text, &R::sjxh, "Edit3"),
+        column("rq", T::Text, &R::rq, U | X),   // date text, see DateText::fromDateTime
+        column("jkdw", T::Text, &R::jkdw, U),
+        column("sjxh", T::Text, &R::sjxh),
         column("sppy", T::Text, &R::sppy),
         column("Bzsm", T::Text, &R::bzsm),
-        column("zg", T::Text, &R::zg, "", U),
-        column("kj", T::Text, &R::kj, "", U),
-        column("skr", T::Text, &R::skr, "cbskr", U),
-        column("cost", T::Money, &R::cost, "Edit35", U),
+        column("zg", T::Text, &R::zg, U),
+        column("kj", T::Text, &R::kj, U),
+        column("skr", T::Text, &R::skr, U),
+        column("cost", T::Money, &R::cost, U),
         column("pxxh", T::Integer, &R::pxxh),
-        column("lbmc", T::Text, &R::lbmc, "cblb"),
-        column("fkzt", T::Text, &R::fkzt, "cbfk", U),
-        column("cmc", T::Text, &R::cmc, "edit2"),
-        column("nf", T::Text, &R::nf, "Edit4", U),
-        column("yf", T::Text, &R::yf, "cbyf", U),
+        column("lbmc", T::Text, &R::lbmc),
+        column("fkzt", T::Text, &R::fkzt, U),
+        column("cmc", T::Text, &R::cmc),
+        column("nf", T::Text, &R::nf, U),
+        column("yf", T::Text, &R::yf, U),
         column("bzsm1", T::Text, &R::bzsm1),
-        column("bhmc", T::Text, &R::bhmc, "edit41"),
-        column("bhh", T::Text, &R::bhh, "Edit20"),
-        column("sccjd", T::Real, &R::sccjd, "Edit22", U),
-        column("bccjd", T::Real, &R::bccjd, "Edit21", U),
-        column("bl", T::Real, &R::bl, "", U),
-        column("cjdl", T::Real, &R::cjdl, "Edit27", U),
-        column("bdl", T::Real, &R::bdl, "", U),
-        column("hbdl", T::Real, &R::hbdl, "", U),
-        column("hjdl", T::Real, &R::hjdl, "", U),
-        column("dj", T::Money, &R::dj, "Edit28", U),
-        column("cbr", T::Text, &R::cbr, "cbcbr", U),
-        column("sccjds", T::Real, &R::sccjds, "Edit31", U),
-        column("bccjds", T::Real, &R::bccjds, "Edit30", U),
-        column("cjdls", T::Real, &R::cjdls, "Edit32", U),
-        column("djs", T::Money, &R::djs, "Edit33", U),
-        column("jed", T::Money, &R::jed, "Edit29", U),
-        column("jes", T::Money, &R::jes, "Edit34", U),
-        column("shsld", T::Real, &R::shsld, "Edit8", U),
-        column("shsls", T::Real, &R::shsls, "Edit24", U),
-        column("qtfy", T::Real, &R::qtfy, "Edit36", U),
-        column("fzfy", T::Real, &R::fzfy, "Edit37", U),
+        column("bhmc", T::Text, &R::bhmc),
+        column("bhh", T::Text, &R::bhh),
+        column("sccjd", T::Real, &R::sccjd, U),
+        column("bccjd", T::Real, &R::bccjd, U),
+        column("bl", T::Real, &R::bl, U),
+        column("cjdl", T::Real, &R::cjdl, U),
+        column("bdl", T::Real, &R::bdl, U),
+        column("hbdl", T::Real, &R::hbdl, U),
+        column("hjdl", T::Real, &R::hjdl, U),
+        column("dj", T::Money, &R::dj, U),
+        column("cbr", T::Text, &R::cbr, U),
+        column("sccjds", T::Real, &R::sccjds, U),
+        column("bccjds", T::Real, &R::bccjds, U),
+        column("cjdls", T::Real, &R::cjdls, U),
+        column("djs", T::Money, &R::djs, U),
+        column("jed", T::Money, &R::jed, U),
+        column("jes", T::Money, &R::jes, U),
+        column("shsld", T::Real, &R::shsld, U),
+        column("shsls", T::Real, &R::shsls, U),
+        column("qtfy", T::Real, &R::qtfy, U),
+        column("fzfy", T::Real, &R::fzfy, U),
     };
     return columns;
 }
@@ -81,14 +84,6 @@ const Column *find(const QString &name)
         if (c.name.compare(name, Qt::CaseInsensitive) == 0)
             return &c;
     return nullptr;
-}
-
-QStringList names()
-{
-    QStringList out;
-    for (const Column &c : all())
-        out << c.name;
-    return out;
 }
 
 QString sqlType(Type type)

@@ -11,8 +11,8 @@
 class QSqlRecord;
 
 // The columns of the receipt tables, declared once: the statements that
-// write and read a receipt are built from this list, and the entry form
-// finds the column each of its fields shows here.
+// write and read a receipt are built from this list. Which entry field shows
+// a column is said by the field table (ReceiptFieldTable).
 namespace ReceiptColumns {
 
 enum class Type {
@@ -36,7 +36,8 @@ struct Column
     QString name;    // as the tables spell it
     Type type;
     Member member;
-    QString field;   // the entry form's field that shows it ("" for none)
+    QString field;   // the entry form's field that shows it ("" for none), as
+                     // ReceiptFieldTable says
     unsigned use = 0;
 };
 
@@ -45,7 +46,6 @@ const QList<Column> &all();
 // The column of that name (case-insensitive), or nullptr.
 const Column *find(const QString &name);
 
-QStringList names();
 // "INTEGER", "REAL" or "TEXT": the type the schema gives the column.
 QString sqlType(Type type);
 

@@ -80,6 +80,29 @@ void IssueSerial(TDemoDM &dm, const QString &serial, const QString &category)
     tx.commit();
 }
 
+QString SerialForNewReceipt(TDemoDM &dm, const QString &shown, const QString &category)
+{
+    return IsSerialIssued(dm, shown, category) ? FreeSerial(dm, category) : shown;
+}
+
+std::optional<QString> SerialAfterNewReceipt(TDemoDM &dm, const QString &category)
+{
+    const qint64 counter = ReadCounter(dm, category);
+    if (counter > 0)
+        return SerialText(counter + 1);
+    return std::nullopt;
+}
+
+void RegisterChangedReceiptSerial(TDemoDM &dm, const QString &serial, const QString &category)
+{
+    if (IsSerialIssued(dm, serial, category))
+        return;
+    if (SerialNumber(serial) > ReadCounter(dm, category))
+        IssueSerial(dm, serial, category);   // registers it and raises the counter
+    else
+        RegisterSerial(dm, serial, category);
+}
+
 void RenumberCurrentReceipts(TDemoDM &dm)
 {
     // One pass over the table in entry order; rows already in place are

@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QVariant>
 #include <QString>
+#include <optional>
 
 class TDemoDM;
 
@@ -41,6 +42,21 @@ void RegisterSerial(TDemoDM &dm, const QString &serial, const QString &category)
 // number; a category without a counter row gets one. Throws AppError when
 // the serial text is not a number.
 void IssueSerial(TDemoDM &dm, const QString &serial, const QString &category);
+
+// The policies of a save of the entry form:
+//
+// The number a new receipt is stored under: the one the form shows, unless
+// another receipt already has it (a number is never reused); then the next
+// free one. Reads only; throws AppError when the numbers are used up.
+QString SerialForNewReceipt(TDemoDM &dm, const QString &shown, const QString &category);
+// The number the form offers once a new receipt is committed: the counter
+// plus one ("" past the last eight-digit number); nothing while the category
+// has no counter.
+std::optional<QString> SerialAfterNewReceipt(TDemoDM &dm, const QString &category);
+// A changed receipt whose number was never registered gets it registered,
+// so that the number is never offered to another receipt; a number above
+// the counter raises the counter too.
+void RegisterChangedReceiptSerial(TDemoDM &dm, const QString &serial, const QString &category);
 
 // Rewrites pxxh of all current receipts: 1..n in entry (iid) order.
 void RenumberCurrentReceipts(TDemoDM &dm);

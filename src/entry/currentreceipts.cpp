@@ -1,12 +1,13 @@
 #include "entry/currentreceipts.h"
-#include "ui_entrytab.h"
 
 #include "settings/global.h"
 #include "common/apperror.h"
 #include "common/dialogs.h"
 #include "common/gridmodel.h"
 #include "common/screenkeys.h"
+#include "data/dataevents.h"
 #include "data/demodm.h"
+#include "data/receiptsave.h"
 #include "data/community.h"
 #include "data/householdstore.h"
 #include "data/receiptstore.h"
@@ -32,7 +33,6 @@
 namespace {
 
 const QString kCategory = Schema::kReceiptCategory;
-const QString kZero = QStringLiteral("0");
 
 QString moneyText(const QVariant &v)
 {
@@ -52,7 +52,7 @@ QString dateText(const QVariant &v)
 } // namespace
 
 TCurrentReceipts::TCurrentReceipts(TEntryTab *tab, QObject *parent)
-    : QObject(parent), m_tab(tab), m_list(new TGridModel(this)), m_fields(std::make_unique<TReceiptFields>(tab))
+    : QObject(parent), m_tab(tab), m_list(new TGridModel(this))
 {
     auto num = [](const QString &f, const QString &t, int w) {
         return TGridModel::Column{f, t, w, numberText};
@@ -78,8 +78,7 @@ TCurrentReceipts::TCurrentReceipts(TEntryTab *tab, QObject *parent)
         {QStringLiteral("yf"), QStringLiteral("月份"), 40, {}},
     });
 
-    Ui::TEntryTab *f = form();
-    QTableView *grid = f->OrderDDbg;
+    QTableView *grid = tab->receiptList();
     m_list->setRowMark(QStringLiteral("fkzt"), QStringLiteral("未付款"));
     m_list->showIn(grid);
     m_grid = grid;
@@ -92,10 +91,10 @@ TCurrentReceipts::TCurrentReceipts(TEntryTab *tab, QObject *parent)
     });
 
     connect(grid, &QTableView::doubleClicked, this, [this] { OrderDDbgDblClick(); });
-    connect(f->SpeedButton1, &QPushButton::clicked, this, &TCurrentReceipts::SpeedButton1Click);
-    connect(f->SpeedButton4, &QPushButton::clicked, this, &TCurrentReceipts::SpeedButton4Click);
-    connect(f->SpeedButton3, &QPushButton::clicked, this, &TCurrentReceipts::SpeedButton3Click);
-    connect(f->SpeedButton10, &QPushButton::clicked, this, &TCurrentReceipts::SpeedButton10Click);
+    connect(tab, &TEntryTab::saveNewClicked, this, &TCurrentReceipts::SpeedButton1Click);
+    connect(tab, &TEntryTab::saveChangesClicked, this, &TCurrentReceipts::SpeedButton4Click);
+    connect(tab, &TEntryTab::deleteClicked, this, &TCurrentReceipts::SpeedButton3Click);
+    connect(tab, &TEntryTab::newReceiptClicked, this, &TCurrentReceipts::SpeedButton10Click);
     setLoadedMode(false);
 }
 
@@ -105,21 +104,15 @@ TCurrentReceipts::~TCurrentReceipts()
         m_grid->removeEventFilter(this);
 }
 
-Ui::TEntryTab *TCurrentReceipts::form() const
-{
-    return m_tab->ui;
-}
-
 void TCurrentReceipts::setLoadedMode(bool loaded)
 {
     m_loaded = loaded;
-    form()->SpeedButton1->setEnabled(!loaded);
-    form()->SpeedButton4->setEnabled(loaded);
+    m_tab->setLoadedMode(loaded);
 }
 
 int TCurrentReceipts::selectedRow() const
 {
-    const QModelIndex i = form()->OrderDDbg->currentIndex();
+    const QModelIndex i = m_tab->receiptList()->currentIndex();
     if (i.isValid())
         return i.row();
     return m_list->rowCount() > 0 ? 0 : -1;
@@ -134,13 +127,13 @@ void TCurrentReceipts::OpenCurrentReceipts()
     if (m_list->sourceModel() != q.model())
         m_list->setSourceModel(q.model());
     if (m_list->rowCount() > 0)
-        form()->OrderDDbg->setCurrentIndex(m_list->index(0, 0));
+        m_tab->receiptList()->setCurrentIndex(m_list->index(0, 0));
     updateFooter();
 }
 
 void TCurrentReceipts::updateFooter()
 {
-    form()->OrderDDbgFooter->setText(FormatMoney(Receipts::currentTotal(DemoDM())));
+    m_tab->setListTotal(FormatMoney(Receipts::currentTotal(DemoDM())));
 }
 
 bool TCurrentReceipts::eventFilter(QObject *watched, QEvent *event)
@@ -169,127 +162,21 @@ void TCurrentReceipts::deleteSelectedRow()
             Receipts::removeRow(DemoDM(), iid);
             tx.commit();
         }
+        emit DataEvents().receiptsChanged();
         OpenCurrentReceipts();
     });
 }
 
 // ------------------------------------------------------------ helpers
 
-bool TCurrentReceipts::checkFields(bool newSave)
-{
-    Ui::TEntryTab *f = form();
-    auto stop = [](const QString &message, QWidget *focus = nullptr) {
-        if (!message.isEmpty())
-            Dialogs::message(message);
-        if (focus)
-            focus->setFocus();
-        return false;
-    };
-    // The receipt checks that printing runs too, in the order of a save.
-    auto passes = [&](const QList<ReceiptCheckName> &names) {
-        const ReceiptCheck check = RunReceiptChecks(names, m_tab->printData());
-        if (check.passed)
-            return true;
-        stop(check.message);
-        m_tab->focusField(check.focus);
-        return false;
-    };
-    using N = ReceiptCheckName;
-    if (!passes({N::DateGiven}))
-        return false;
-    if (newSave && f->Edit37->text().isEmpty())
-        f->Edit37->setFieldText(kZero);
-    if (!passes({N::TotalGiven, N::NameGiven, N::DateReadable, N::ReadingGiven, N::LastReadingGiven, N::UsageGiven}))
-        return false;
-    if (newSave && (f->Edit27->value() < 0 || f->Edit32->value() < 0))
-        return stop(QStringLiteral("用量为负数不能保存"));
-    if (!passes({N::PriceGiven, N::WaterGiven, N::MonthForm}))
-        return false;
-    // The payee and the meter reader go into the settings file, which holds
-    // GBK text only: a character outside it would come back as "?".
-    for (const auto &[combo, caption] : {std::pair<QComboBox *, QString>{f->cbskr, QStringLiteral("收款人")},
-                                         std::pair<QComboBox *, QString>{f->cbcbr, QStringLiteral("抄表人")}}) {
-        const QString outside = CharactersOutsideGbk(combo->currentText());
-        if (!outside.isEmpty())
-            return stop(OutsideGbkMessage(caption, outside), combo);
-    }
-    if (newSave) {
-        const QString year = f->Edit4->text();
-        if (!year.isEmpty() && year.size() != 4)
-            return stop(QStringLiteral("电费年份格式不对长度应为4位比如2011"));
-        if (f->Edit37->value() == 0
-            && !Dialogs::question(QStringLiteral("房租为零，您确定要保存吗？"), Dialogs::kAskCaption))
-            return false;
-    }
-    return true;
-}
-
-void TCurrentReceipts::rememberFees()
-{
-    Ui::TEntryTab *f = form();
-    Households::rememberFees(DemoDM(), f->edit41->currentText(), {f->Edit36->value(), f->Edit37->value()});
-}
-
-void TCurrentReceipts::updateHousehold()
-{
-    Ui::TEntryTab *f = form();
-    Households::saveReadings(DemoDM(), f->Edit20->text(), f->edit41->currentText(), f->edit2->currentText(),
-                             {f->Edit21->value(), f->Edit30->value()});
-}
-
-void TCurrentReceipts::insertReceipt(const QString &serial)
-{
-    ReceiptRow row = m_fields->read();
-    row.sjxh = serial;
-    row.bzsm1 = row.nf + QStringLiteral("年") + row.yf + QStringLiteral("月电费");
-    Receipts::insert(DemoDM(), row);
-}
-
-int TCurrentReceipts::updateReceipt(const QString &serial)
-{
-    ReceiptRow row = m_fields->read();
-    row.sjxh = serial;
-    // A changed receipt has always been stored with one space here.
-    row.zg = row.kj = QStringLiteral(" ");
-    return Receipts::update(DemoDM(), row);
-}
-
-// The number shown after a new save has been committed: the counter plus one.
-void TCurrentReceipts::advanceNumber()
-{
-    const qint64 counter = Serials::ReadCounter(DemoDM(), form()->cblb->currentText());
-    if (counter > 0)
-        form()->Edit3->setFieldText(Serials::SerialText(counter + 1));
-}
-
 // The form after a save: no household, every amount back to "0", the
 // payee and the unit prices last used.
 void TCurrentReceipts::resetAfterSave(bool reopenPickers)
 {
     TGlobal &g = Global();
-    m_tab->setHouseholdPickerActive(false);
-    m_fields->reset({g.str_dj, g.str_djs, std::nullopt, g.str_skr, kCategory});
+    m_tab->resetFields({g.str_dj, g.str_djs, std::nullopt, g.str_skr, kCategory});
     if (reopenPickers)
         m_tab->ReopenPickerLists();
-}
-
-// Both saves: the category, the community every receipt is stored with,
-// and the category setting.
-void TCurrentReceipts::prepareSave()
-{
-    Ui::TEntryTab *f = form();
-    TReceiptFields::setComboText(f->cblb, kCategory);
-    f->edit2->setEditText(kCommunity);
-    Global().strsjlx = f->cblb->currentText();
-}
-
-void TCurrentReceipts::zeroEmptyFees()
-{
-    Ui::TEntryTab *f = form();
-    if (f->Edit36->text().isEmpty())
-        f->Edit36->setFieldText(kZero);
-    if (f->Edit37->text().isEmpty())
-        f->Edit37->setFieldText(kZero);
 }
 
 // The form after a deletion and for a new receipt: no household, every
@@ -297,11 +184,21 @@ void TCurrentReceipts::zeroEmptyFees()
 void TCurrentReceipts::resetForm(bool dateToday)
 {
     TGlobal &g = Global();
-    m_tab->setHouseholdPickerActive(false);
     std::optional<QString> today;
     if (dateToday)
         today = DateText::fromDate(DateText::today());
-    m_fields->reset({g.str_dj, g.str_djs, today, std::nullopt, std::nullopt});
+    m_tab->resetFields({g.str_dj, g.str_djs, today, std::nullopt, std::nullopt});
+}
+
+// The print a new save runs when direct printing is on; what the form
+// does after a print follows it.
+bool TCurrentReceipts::printOnSave(const ShownReceipt &receipt)
+{
+    if (!m_services.printReceipt)
+        return false;
+    const ReceiptPrintResult result = m_services.printReceipt(receipt);
+    m_tab->afterPrinting(receipt, result);
+    return result.done;
 }
 
 // ------------------------------------------------------------ new save
@@ -313,110 +210,32 @@ void TCurrentReceipts::SpeedButton1Click()
 
 void TCurrentReceipts::doSaveNew()
 {
-    Ui::TEntryTab *f = form();
-    TGlobal &g = Global();
     TDemoDM &dm = DemoDM();
-
-    prepareSave();
-
-    if (!checkFields(true))
+    m_tab->prepareSave();
+    if (!m_tab->checkForSave(true))
         return;
     // Past the last eight-digit number there is none to offer.
-    if (f->Edit3->text().isEmpty()) {
+    if (m_tab->shownSerial().isEmpty()) {
         Dialogs::message(Serials::kSerialsUsedUp);
         return;
     }
+    m_tab->rememberForSave(true);
+    m_tab->zeroEmptyFees();
 
-    g.str_skr = f->cbskr->currentText();
-    g.str_cbr = f->cbcbr->currentText();
-    g.str_dj = f->Edit28->text();
-    g.WriteSettings();
-
-    zeroEmptyFees();
-
-    const QString name = f->edit41->currentText();
-    const QString category = f->cblb->currentText();
-    // The number the receipt is stored under. The form shows it (the print
-    // reads it there) but goes back to the number it showed unless the
-    // receipt is committed: a failed save leaves the form as it was typed.
-    const QString shownSerial = f->Edit3->text();
-    bool stored = false;
-    QString refusal;
-    struct ShownSerial
-    {
-        TEntryField *field;
-        const QString &text;
-        const bool &stored;
-        ~ShownSerial()
-        {
-            if (!stored && field->text() != text) {
-                const QSignalBlocker block(field);
-                field->setText(text);
-            }
-        }
-    } restore{f->Edit3, shownSerial, stored};
-    {
-        DbTransaction tx(dm);
-        rememberFees();
-
-        // One receipt per household and month. A refusal is a check, not
-        // a failure: the remembered fees stay.
-        const QString nf = f->Edit4->text(), yf = f->cbyf->currentText();
-        if (Receipts::hasPeriod(dm, Receipts::Table::Current, nf, yf, name)) {
-            tx.commit();
-            Dialogs::message(QStringLiteral("该用户的的电费数据，在本月已经录入了，请在列表框中找到此用户，双击可直接修改！"));
-            return;
-        }
-        if (Receipts::hasPeriod(dm, Receipts::Table::History, nf, yf, name)) {
-            tx.commit();
-            Dialogs::message(QStringLiteral("历史数据表中已经存在此用户本月的记录了，请到历史单据查询界面，先删除本月用户记录,再重新录入！"));
-            return;
-        }
-
-        m_tab->BitBtn2Click();
-        refusal = amountRefusal();
-        if (refusal.isEmpty()) {
-            updateHousehold();
-
-            // A number already used by another receipt is never reused.
-            QString serial = shownSerial;
-            if (Serials::IsSerialIssued(dm, serial, category))
-                serial = Serials::FreeSerial(dm, category);
-            if (f->Edit3->text() != serial)
-                f->Edit3->setFieldText(serial);
-
-            if (g.strdyf == QStringLiteral("Y")) {
-                if (!m_services.printReceipt || !m_services.printReceipt()) {
-                    tx.commit(); // the steps before the print stay; the receipt is not stored
-                    return;
-                }
-            }
-
-            insertReceipt(serial);
-            Serials::IssueSerial(dm, serial, category);
-            Serials::RenumberCurrentReceipts(dm);
-            tx.commit();
-            stored = true;
-        }
-    }
-    if (!refusal.isEmpty()) {
-        Dialogs::message(refusal);   // rolled back: nothing of this save is kept
-        return;
-    }
-    advanceNumber();
+    ReceiptSave::Steps steps;
+    steps.compute = [this] { return m_tab->computedReceipt(); };
+    if (Global().strdyf == QStringLiteral("Y"))
+        steps.print = [this](const ShownReceipt &receipt) { return printOnSave(receipt); };
+    const ShownReceipt receipt = m_tab->shownReceipt();
+    const ReceiptSave::Outcome outcome = ReceiptSave::saveNew(dm, receipt, steps);
+    if (outcome.result == ReceiptSave::Outcome::Result::Refused)
+        Dialogs::message(outcome.message);
+    if (outcome.result != ReceiptSave::Outcome::Result::Stored)
+        return;   // the form keeps what was typed, its number too
+    if (const std::optional<QString> next = Serials::SerialAfterNewReceipt(dm, receipt.row.lbmc))
+        m_tab->showSerial(*next);
     OpenCurrentReceipts();
     resetAfterSave(true);
-}
-
-// The first amount of the receipt that a money column cannot hold, as the
-// message that refuses the save; empty when every amount fits.
-QString TCurrentReceipts::amountRefusal() const
-{
-    Ui::TEntryTab *f = form();
-    for (TEntryField *e : {f->Edit28, f->Edit29, f->Edit33, f->Edit34, f->Edit36, f->Edit37, f->Edit35})
-        if (!FitsMoneyColumn(e->value()))
-            return QStringLiteral("%1超出能保存的范围（整数部分最多15位），单据没有保存").arg(e->caption());
-    return QString();
 }
 
 // ------------------------------------------------------ modification
@@ -428,51 +247,17 @@ void TCurrentReceipts::SpeedButton4Click()
 
 void TCurrentReceipts::doSaveLoaded()
 {
-    Ui::TEntryTab *f = form();
-    TGlobal &g = Global();
-    TDemoDM &dm = DemoDM();
-
-    prepareSave();
-
-    if (!checkFields(false))
+    m_tab->prepareSave();
+    if (!m_tab->checkForSave(false))
         return;
+    m_tab->rememberForSave(false);
+    m_tab->zeroEmptyFees();
 
-    g.str_skr = f->cbskr->currentText();
-    g.str_cbr = f->cbcbr->currentText();
-
-    zeroEmptyFees();
-
-    const QString category = f->cblb->currentText();
-    const QString serial = f->Edit3->text();
-    QString refusal;
-    {
-        DbTransaction tx(dm);
-        rememberFees();
-        m_tab->BitBtn2Click();
-        refusal = amountRefusal();
-        if (refusal.isEmpty()) {
-            updateHousehold();
-
-            const bool issued = Serials::IsSerialIssued(dm, serial, category);
-            // A receipt that is gone (deleted or archived meanwhile) keeps
-            // nothing of the change: better said than lost.
-            if (updateReceipt(serial) == 0)
-                throw AppError(QStringLiteral("单据号为%1的单据已不在当前单据中，修改没有保存").arg(serial));
-            if (!issued) {
-                // A receipt whose number was never registered: register it now,
-                // so that the number is never offered to another receipt.
-                const qint64 number = Serials::SerialNumber(serial);
-                if (number > Serials::ReadCounter(dm, category))
-                    Serials::IssueSerial(dm, serial, category); // registers it and raises the counter
-                else
-                    Serials::RegisterSerial(dm, serial, category);
-            }
-            Serials::RenumberCurrentReceipts(dm);
-            tx.commit();
-        }
-    }
-    if (!refusal.isEmpty()) {
-        Dialogs::message(refusal);
+    ReceiptSave::Steps steps;
+    steps.compute = [this] { return m_tab->computedReceipt(); };
+    const ReceiptSave::Outcome outcome = ReceiptSave::saveChanges(DemoDM(), m_tab->shownReceipt(), steps);
+    if (outcome.result == ReceiptSave::Outcome::Result::Refused) {
+        Dialogs::message(outcome.message);
         return;
     }
     // Only now, with the change committed, does the form move on (to a new
@@ -513,6 +298,7 @@ void TCurrentReceipts::doDelete()
             Households::clearReadings(dm, bhh, bhmc);
         tx.commit();
     }
+    emit DataEvents().receiptsChanged();
     OpenCurrentReceipts();
 
     setLoadedMode(false);
@@ -529,11 +315,11 @@ void TCurrentReceipts::SpeedButton10Click()
 
 void TCurrentReceipts::doNewReceipt()
 {
-    Ui::TEntryTab *f = form();
     setLoadedMode(false);
-    f->Edit3->setFieldText(Serials::NextReceiptSerial(DemoDM(), f->cblb->currentText()));
+    m_tab->showSerial(Serials::NextReceiptSerial(DemoDM(), m_tab->shownReceipt().row.lbmc));
     resetForm(true);
-    f->cbyf->setEditText(QStringLiteral("%1").arg(DateText::today().month(), 2, 10, QLatin1Char('0')));
+    m_tab->fields().widget<QComboBox>(QStringLiteral("cbyf"))
+        ->setEditText(QStringLiteral("%1").arg(DateText::today().month(), 2, 10, QLatin1Char('0')));
 }
 
 // -------------------------------------------------------------- loading
@@ -548,23 +334,15 @@ void TCurrentReceipts::doLoad()
     const int selected = selectedRow();
     if (selected < 0)
         return;
-    Ui::TEntryTab *f = form();
     const QString sjxh = m_list->fieldValue(selected, QStringLiteral("sjxh")).toString();
     const QString lbmc = m_list->fieldValue(selected, QStringLiteral("lbmc")).toString();
+    const QString paid = m_list->fieldValue(selected, QStringLiteral("fkzt")).toString();
 
-    m_tab->setHouseholdPickerActive(false);
-    f->edit2->setEditText(QString());
-    f->edit41->setEditText(QString());
-    f->Edit9->clear();
-    f->Edit33->clearField();
-    f->cbskr->setEditText(QString());
-    TReceiptFields::setComboText(f->cblb, kCategory);
-    TReceiptFields::setComboText(f->cbfk, m_list->fieldValue(selected, QStringLiteral("fkzt")).toString());
-
+    m_tab->startLoading(paid);
     // Read the whole row first: the field handlers run statements of their own.
     const std::optional<ReceiptRow> row = Receipts::load(DemoDM(), sjxh, lbmc);
     if (!row)
         return;
-    m_fields->write(*row, [this] { m_tab->BitBtn2Click(); });
+    m_tab->showStoredReceipt(*row);
     setLoadedMode(true);
 }

@@ -3,23 +3,20 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
-#include <memory>
 
 class TEntryTab;
-class TReceiptFields;
 class TGridModel;
 class QTableView;
-namespace Ui {
-class TEntryTab;
-}
+struct ShownReceipt;
+struct ReceiptPrintResult;
 
 // What the saves need from outside.
 struct TCurrentReceiptsServices
 {
-    // Prints the receipt on the form (the print button's operation), run by
-    // a new save when direct printing is on. Returns false when the print
-    // stopped; the save then stops too. Unset: the save stops there.
-    std::function<bool()> printReceipt;
+    // Prints a receipt as the print button prints the form's (its checks
+    // first), run by a new save when direct printing is on. A print that is
+    // not done stops the save. Unset: the save stops there.
+    std::function<ReceiptPrintResult(const ShownReceipt &)> printReceipt;
 };
 
 // Saving the receipt on the entry tab, and the list of current receipts
@@ -30,6 +27,7 @@ class TCurrentReceipts : public QObject
 {
     Q_OBJECT
 public:
+    // Works on the tab's form through the tab.
     explicit TCurrentReceipts(TEntryTab *tab, QObject *parent = nullptr);
     ~TCurrentReceipts() override;
 
@@ -63,21 +61,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    Ui::TEntryTab *form() const;
     void doSaveNew();
     void doSaveLoaded();
     void doDelete();
     void doNewReceipt();
     void doLoad();
-    void prepareSave();
-    void zeroEmptyFees();
-    bool checkFields(bool newSave);
-    void rememberFees();
-    void updateHousehold();
-    void insertReceipt(const QString &serial);
-    int updateReceipt(const QString &serial);   // the receipts changed
-    QString amountRefusal() const;
-    void advanceNumber();
+    bool printOnSave(const ShownReceipt &receipt);
     void resetAfterSave(bool reopenPickers);
     void resetForm(bool dateToday);
     void updateFooter();
@@ -85,7 +74,6 @@ private:
     TEntryTab *m_tab;
     QPointer<QObject> m_grid;   // the grid, watched for Enter (no downcast while it is destroyed)
     TGridModel *m_list;
-    std::unique_ptr<TReceiptFields> m_fields;
     TCurrentReceiptsServices m_services;
     bool m_loaded = false;
 };

@@ -8,6 +8,10 @@
 #include "data/demodm.h"
 #include "data/householdlookup.h"
 #include "data/billingstore.h"
+#include "data/community.h"
+#include "data/receiptchecks.h"
+#include "data/receiptfieldtable.h"
+#include "data/schema.h"
 #include "data/householdstore.h"
 #include "data/receiptcalc.h"
 #include "data/receiptstore.h"
@@ -33,17 +37,15 @@
 #include <QInputMethodEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <memory>
 
 namespace {
 
 const QString kZero = QStringLiteral("0");
-// Lengths of the receipt columns the text fields are stored in.
-constexpr int kNameLength = 100;    // bhmc
-constexpr int kNumberLength = 30;   // bhh
-constexpr int kPayeeLength = 20;    // skr
-constexpr int kReaderLength = 255;  // cbr
 const QString kMonthLengthMessage = QStringLiteral("电费月份格式不对长度应为2位比如01");
 
 } // namespace
@@ -51,7 +53,7 @@ const QString kMonthLengthMessage = QStringLiteral("电费月份格式不对长�
 TEntryTab::TEntryTab(QWidget *parent) : QWidget(parent), ui(new Ui::TEntryTab)
 {
     ui->setupUi(this);
-    m_fields = std::make_unique<const TReceiptFields>(this);
+    m_fields = std::make_unique<TReceiptFields>(this);
     wireFields();
     wirePicker();
 
@@ -65,25 +67,30 @@ TEntryTab::TEntryTab(QWidget *parent) : QWidget(parent), ui(new Ui::TEntryTab)
     connect(ui->SpeedButton9, &QPushButton::clicked, this, &TEntryTab::previewRequested);
     connect(ui->BitBtn13, &QPushButton::clicked, this, &TEntryTab::printRequested);
     connect(ui->SpeedButton20, &QPushButton::clicked, this, &TEntryTab::archiveRequested);
+    connect(ui->SpeedButton1, &QPushButton::clicked, this, &TEntryTab::saveNewClicked);
+    connect(ui->SpeedButton4, &QPushButton::clicked, this, &TEntryTab::saveChangesClicked);
+    connect(ui->SpeedButton3, &QPushButton::clicked, this, &TEntryTab::deleteClicked);
+    connect(ui->SpeedButton10, &QPushButton::clicked, this, &TEntryTab::newReceiptClicked);
 }
 
-ReceiptPrintData TEntryTab::printData() const
+ShownReceipt TEntryTab::shownReceipt() const
 {
-    ReceiptPrintData d;
-    for (const TReceiptFields::Field &field : m_fields->fields())
-        if (QString *text = d.field(field.name))
-            *text = TReceiptFields::shownText(field.widget);
-    return d;
+    return m_fields->shown();
+}
+
+void TEntryTab::resetFields(const TReceiptFields::StartValues &values)
+{
+    m_householdPickerActive = false;
+    m_fields->reset(values);
 }
 
 void TEntryTab::resetStartFields(const QString &title)
 {
     Ui::TEntryTab *f = ui;
-    for (TEntryField *e : {f->Edit20, f->Edit21, f->Edit22, f->Edit27, f->Edit28, f->Edit31, f->Edit32, f->Edit33})
-        e->clearField();
+    // The unit prices come at the end of the start-up: until then they
+    // start as "0", as every other amount.
+    m_fields->reset({});
     f->Edit9->clear();
-    f->Edit29->setFieldText(QStringLiteral("0"));
-    f->Edit30->setFieldText(QStringLiteral("0"));
     f->edit41->setCompleter(nullptr);
     f->edit2->setCompleter(nullptr);
 
@@ -164,10 +171,117 @@ void TEntryTab::setAreaText(const QString &area)
 
 void TEntryTab::focusField(const QString &name)
 {
-    if (name.isEmpty())
-        return;
-    if (auto *w = findChild<QWidget *>(name))
+    if (QWidget *w = m_fields->widget(name))
         w->setFocus();
+}
+
+void TEntryTab::afterPrinting(const ShownReceipt &printed, const ReceiptPrintResult &result)
+{
+    if (result.checksPassed) {
+        Global().str_skr = printed.row.skr;
+        Global().str_cbr = printed.row.cbr;
+    }
+    focusField(result.focus);
+    if (result.checksPassed)
+        setHouseholdPickerActive(false);
+}
+
+// ---------------------------------------------------------------- saves
+
+void TEntryTab::prepareSave()
+{
+    TReceiptFields::setComboText(ui->cblb, Schema::kReceiptCategory);
+    ui->edit2->setEditText(kCommunity);
+    Global().strsjlx = ui->cblb->currentText();
+}
+
+bool TEntryTab::checkForSave(bool newReceipt)
+{
+    auto passes = [this](const QList<ReceiptCheckName> &names) {
+        const ReceiptCheck check = RunReceiptChecks(names, shownReceipt());
+        if (check.passed)
+            return true;
+        if (!check.message.isEmpty())
+            Dialogs::message(check.message);
+        focusField(check.focusName());
+        return false;
+    };
+    if (!passes({ReceiptCheckName::DateGiven}))
+        return false;
+    if (newReceipt && ui->Edit37->text().isEmpty())
+        ui->Edit37->setFieldText(kZero);
+    if (!passes(SaveChecks(newReceipt)))
+        return false;
+    return !newReceipt || ui->Edit37->value() != 0
+        || Dialogs::question(QStringLiteral("房租为零，您确定要保存吗？"), Dialogs::kAskCaption);
+}
+
+void TEntryTab::rememberForSave(bool newReceipt)
+{
+    TGlobal &g = Global();
+    g.str_skr = ui->cbskr->currentText();
+    g.str_cbr = ui->cbcbr->currentText();
+    if (!newReceipt)
+        return;
+    g.str_dj = ui->Edit28->text();
+    g.WriteSettings();
+}
+
+void TEntryTab::zeroEmptyFees()
+{
+    for (TEntryField *fee : {ui->Edit36, ui->Edit37})
+        if (fee->text().isEmpty())
+            fee->setFieldText(kZero);
+}
+
+ShownReceipt TEntryTab::computedReceipt()
+{
+    BitBtn2Click();
+    return shownReceipt();
+}
+
+QString TEntryTab::shownSerial() const
+{
+    return ui->Edit3->text();
+}
+
+void TEntryTab::showSerial(const QString &serial)
+{
+    ui->Edit3->setFieldText(serial);
+}
+
+void TEntryTab::startLoading(const QString &paymentState)
+{
+    Ui::TEntryTab *f = ui;
+    m_householdPickerActive = false;
+    f->edit2->setEditText(QString());
+    f->edit41->setEditText(QString());
+    f->Edit9->clear();
+    f->Edit33->clearField();
+    f->cbskr->setEditText(QString());
+    TReceiptFields::setComboText(f->cblb, Schema::kReceiptCategory);
+    TReceiptFields::setComboText(f->cbfk, paymentState);
+}
+
+void TEntryTab::showStoredReceipt(const ReceiptRow &row)
+{
+    m_fields->write(row, [this] { BitBtn2Click(); });
+}
+
+QTableView *TEntryTab::receiptList() const
+{
+    return ui->OrderDDbg;
+}
+
+void TEntryTab::setListTotal(const QString &total)
+{
+    ui->OrderDDbgFooter->setText(total);
+}
+
+void TEntryTab::setLoadedMode(bool loaded)
+{
+    ui->SpeedButton1->setEnabled(!loaded);
+    ui->SpeedButton4->setEnabled(loaded);
 }
 
 void TEntryTab::selectListedReceipt(int row)
@@ -194,10 +308,17 @@ TEntryTab::~TEntryTab()
 
 void TEntryTab::wireFields()
 {
+    namespace Table = ReceiptFieldTable;
     Ui::TEntryTab *f = ui;
-    m_setR = {f->Edit21, f->Edit22, f->Edit27, f->Edit28, f->Edit29, f->Edit30, f->Edit31, f->Edit32, f->Edit33, f->Edit34};
-    m_setRL = m_setR + QList<TEntryField *>{f->Edit8, f->Edit24};
-    m_setRLF = m_setRL + QList<TEntryField *>{f->Edit36, f->Edit37};
+    auto entryFields = [this](std::initializer_list<Table::ZeroFill> groups) {
+        QList<TEntryField *> out;
+        for (const Table::Field *field : Table::zeroFillSet(groups))
+            out << m_fields->widget<TEntryField>(field->name);
+        return out;
+    };
+    m_setR = entryFields({Table::ZeroFill::Readings});
+    m_setRL = entryFields({Table::ZeroFill::Readings, Table::ZeroFill::Losses});
+    m_setRLF = entryFields({Table::ZeroFill::Readings, Table::ZeroFill::Losses, Table::ZeroFill::Fees});
 
     // Change handlers: the bodies run inside the field mechanism, which
     // runs them nested when one handler sets another field.
@@ -230,45 +351,37 @@ void TEntryTab::wireFields()
     });
     for (auto it = m_bodies.cbegin(); it != m_bodies.cend(); ++it)
         it.key()->setChangeHandler(it.value());
-    const QList<std::pair<TEntryField *, QString>> captions{
-        {f->Edit21, QStringLiteral("电费本月抄表数")}, {f->Edit22, QStringLiteral("电费上月抄表数")},
-        {f->Edit8, QStringLiteral("电费损耗")},         {f->Edit27, QStringLiteral("用电量")},
-        {f->Edit28, QStringLiteral("电费单价")},       {f->Edit29, QStringLiteral("用电金额")},
-        {f->Edit30, QStringLiteral("水费本月抄表数")}, {f->Edit31, QStringLiteral("水费上月抄表数")},
-        {f->Edit24, QStringLiteral("水费损耗")},       {f->Edit32, QStringLiteral("用水量")},
-        {f->Edit33, QStringLiteral("水费单价")},       {f->Edit34, QStringLiteral("水费金额")},
-        {f->Edit36, QStringLiteral("其它费用")},       {f->Edit37, QStringLiteral("房租费用")},
-        {f->Edit35, QStringLiteral("总金额")}};
-    for (const auto &[field, caption] : captions)
-        field->setCaption(caption);
     connect(f->cbskr, &QComboBox::currentTextChanged, this, [this] { cbskrChange(); });
     connect(f->BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(f->BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 
-    // Enter moves along these chains.
-    const QList<QWidget *> chain = {f->Edit1, f->Edit3, f->Edit4, f->cbyf, f->edit41};
-    m_enterChain.add(chain);
-    const QList<QWidget *> receipt = {f->Edit20, f->Edit21, f->Edit22, f->Edit8, f->Edit27, f->Edit28, f->Edit29,
-                                      f->Edit30, f->Edit31, f->Edit24, f->Edit32, f->Edit33, f->Edit34, f->Edit36,
-                                      f->Edit37, f->BitBtn2};
-    m_enterChain.add(receipt);
+    // Captions, the numeric key filter, the yellow of the entered field and
+    // the length limits, as the field table gives them.
+    for (const TReceiptFields::Field &field : m_fields->fields()) {
+        const Table::Field &row = *field.row;
+        if (auto *entry = qobject_cast<TEntryField *>(field.widget); entry && !row.caption.isEmpty())
+            entry->setCaption(row.caption);
+        if (row.numeric)
+            m_filtered << field.widget;
+        if (row.highlight)
+            m_highlight->add(field.widget);
+        if (const int length = row.maxLength(); length > 0) {
+            auto *combo = qobject_cast<QComboBox *>(field.widget);
+            TLengthLimit::apply(combo ? combo->lineEdit() : static_cast<QLineEdit *>(field.widget), length, row.caption);
+        }
+    }
 
-    m_filtered = {f->Edit4, f->cbyf, f->Edit21, f->Edit22, f->Edit8, f->Edit27, f->Edit28, f->Edit29,
-                  f->Edit30, f->Edit31, f->Edit24, f->Edit32, f->Edit33, f->Edit36, f->Edit37};
-    // These turn yellow while entered; the enter and exit handlers mark them.
-    for (QWidget *w : QList<QWidget *>{f->Edit1, f->Edit3, f->Edit4, f->cbyf, f->edit41, f->Edit20, f->Edit21,
-                                       f->Edit22, f->Edit27, f->Edit28, f->Edit29, f->Edit30, f->Edit31,
-                                       f->Edit32, f->Edit33})
-        m_highlight->add(w);
-
-    // Text fields take what their columns hold.
-    TLengthLimit::apply(f->edit41->lineEdit(), kNameLength, QStringLiteral("户名"));
-    TLengthLimit::apply(f->Edit20, kNumberLength, QStringLiteral("户号"));
-    TLengthLimit::apply(f->cbskr->lineEdit(), kPayeeLength, QStringLiteral("收款人"));
-    TLengthLimit::apply(f->cbcbr->lineEdit(), kReaderLength, QStringLiteral("抄表人"));
-
-    QList<QWidget *> watched = chain + receipt;
-    watched.removeAll(f->BitBtn2);
+    // Enter moves along the chains; the readings end at the compute button.
+    QList<QWidget *> watched;
+    for (const Table::Chain which : {Table::Chain::Heading, Table::Chain::Readings}) {
+        QList<QWidget *> chain;
+        for (const Table::Field *field : Table::chain(which))
+            chain << m_fields->widget(*field);
+        watched += chain;
+        if (which == Table::Chain::Readings)
+            chain << f->BitBtn2;
+        m_enterChain.add(chain);
+    }
     for (QWidget *w : watched)
         w->installEventFilter(this);
 }
@@ -294,11 +407,6 @@ void TEntryTab::wirePicker()
     }
     connect(picker, &TZozudExComboBox::rowPicked, this, &TEntryTab::runPick);
     connect(picker, &TZozudExComboBox::closedUp, this, [this] { afterPickerClosed(); });
-}
-
-QWidget *TEntryTab::enterTarget(QWidget *field) const
-{
-    return m_enterChain.next(field);
 }
 
 bool TEntryTab::isFiltered(QWidget *field) const

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "entry/receiptfields.h"
 #include "print/receiptprint.h"
 
 namespace Ui {
@@ -18,9 +19,9 @@ class TEntryTab;
 class TEntryField;
 class TNamedQuery;
 class QDate;
-class TReceiptFields;
 class QKeyEvent;
 class QInputMethodEvent;
+class QTableView;
 
 // The first tab, "单据录入打印": the receipt being written, the payee and
 // meter-reader selectors, the action buttons and the list of current
@@ -96,19 +97,55 @@ public:
     // The payment state of the receipt ("已付款").
     void setPaymentState(const QString &state);
 
-    // The field texts that printing reads, as they stand.
-    ReceiptPrintData printData() const;
+    // The fields of the form (the one instance).
+    TReceiptFields &fields() const { return *m_fields; }
+    // The receipt as the fields show it, every text as it stands.
+    ShownReceipt shownReceipt() const;
+    // Every field back to its start (as a new receipt after a save starts).
+    void resetFields(const TReceiptFields::StartValues &values);
     // Sets the hidden area field (its change rules run).
     void setAreaText(const QString &area);
-    // Gives the focus to the field of that object name ("" or unknown: none).
+    // Gives the focus to the field of that name ("" or unknown: none).
     void focusField(const QString &name);
+
+    // After a preview or print of the receipt on the form: the payee and
+    // the meter reader are remembered once the checks passed, the focus
+    // goes where a failed check asks, and the household picker is no
+    // longer active.
+    void afterPrinting(const ShownReceipt &printed, const ReceiptPrintResult &result);
+
+    // What the saves of the list of current receipts need:
+    // the category and the area every receipt is stored with, shown, and
+    // the category remembered;
+    void prepareSave();
+    // the save's checks of the form in their order: false when one fails
+    // (said, the focus where it asks) or the operator does not confirm;
+    bool checkForSave(bool newReceipt);
+    // the payee and the meter reader remembered (a new receipt: with the
+    // electricity price, written to the settings file);
+    void rememberForSave(bool newReceipt);
+    // "0" in empty other-fee and rent fields;
+    void zeroEmptyFees();
+    // "计算总金额", then the receipt as the fields show it;
+    ShownReceipt computedReceipt();
+    // the receipt number shown;
+    QString shownSerial() const;
+    void showSerial(const QString &serial);
+    // a stored receipt shown for changing: first the form emptied, with its
+    // payment state, then the receipt.
+    void startLoading(const QString &paymentState);
+    void showStoredReceipt(const ReceiptRow &row);
+
+    // The list of current receipts below the form and its total.
+    QTableView *receiptList() const;
+    void setListTotal(const QString &total);
+    // A loaded receipt is saved by "修改保存", a new one by "新增保存".
+    void setLoadedMode(bool loaded);
 
     // Selects the row of the list of current receipts (-1: it stays where
     // it is) and gives the list the focus.
     void selectListedReceipt(int row);
 
-    // The field that Enter moves to from `field` (nullptr when none).
-    QWidget *enterTarget(QWidget *field) const;
     // Whether the numeric key filter applies to `field`.
     bool isFiltered(QWidget *field) const;
 
@@ -118,14 +155,17 @@ signals:
     void previewRequested();
     void printRequested();
     void archiveRequested();
+    // "新增保存", "修改保存", "删除整张单据", "新增一张单据": done by the list
+    // of current receipts.
+    void saveNewClicked();
+    void saveChangesClicked();
+    void deleteClicked();
+    void newReceiptClicked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The list of current receipts and the saves work on the controls.
-    friend class TCurrentReceipts;
-
     void wireFields();
     void wirePicker();
     void fieldEntered(QWidget *field);
@@ -147,7 +187,7 @@ private:
     void doHouseholdSearch();
 
     Ui::TEntryTab *ui;
-    std::unique_ptr<const TReceiptFields> m_fields;   // the receipt's fields, for what printing reads
+    std::unique_ptr<TReceiptFields> m_fields;   // the receipt's fields
     QList<TEntryField *> m_setR;
     QList<TEntryField *> m_setRL;
     QList<TEntryField *> m_setRLF;

@@ -11,66 +11,23 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-namespace {
-
-using Kind = TReceiptFields::Kind;
-using Start = TReceiptFields::Start;
-using Load = TReceiptFields::Load;
-
-// The texts first, in the order a load writes them, then the amounts,
-// whose handlers compute from the texts already there. The column each
-// field shows is the one that names the field (ReceiptColumns).
-QList<TReceiptFields::Field> fieldList()
+TReceiptFields::TReceiptFields(QWidget *form)
 {
-    auto f = [](const char *name, Kind kind, Start start, Load load) {
-        return TReceiptFields::Field{QString::fromLatin1(name), kind, start, load};
-    };
-    const Kind T = Kind::Text, N = Kind::Number;
-    const Start Z = Start::Zero;
-    const Load L = Load::Yes;
-    return {
-        f("edit41", T, Start::Empty, L),
-        f("Edit20", T, Start::Empty, L),
-        f("Edit1", Kind::Date, Start::Date, L),
-        f("Edit4", T, Start::Kept, L),
-        f("cbyf", T, Start::Kept, L),
-        f("Edit3", T, Start::Kept, L),
-        f("edit2", T, Start::Empty, L),
-        f("cbcbr", T, Start::Kept, L),
-        f("Edit21", N, Z, L),
-        f("Edit22", N, Z, L),
-        f("Edit27", N, Z, L),
-        f("Edit28", N, Start::ElectricityPrice, L),
-        f("Edit29", N, Z, L),
-        f("Edit30", N, Z, L),
-        f("Edit31", N, Z, L),
-        f("Edit32", N, Z, L),
-        f("Edit33", N, Start::WaterPrice, L),
-        f("Edit34", N, Z, L),
-        f("Edit8", N, Z, L),
-        f("Edit24", N, Z, L),
-        f("Edit36", N, Z, L),
-        f("Edit37", N, Z, L),
-        f("Edit35", N, Start::Kept, Load::No),   // computed from the amounts
-        f("Edit9", T, Start::Empty, Load::No),    // the total in words
-        f("cbskr", T, Start::Payee, Load::AfterRecompute),
-        f("cblb", T, Start::Category, Load::No),
-        f("cbfk", T, Start::Paid, Load::No),
-    };
+    for (const ReceiptFieldTable::Field &row : ReceiptFieldTable::all()) {
+        Field field{row.name, row.kind, row.start, row.load, form->findChild<QWidget *>(row.name), row.columnOf(), &row};
+        Q_ASSERT_X(field.widget, "TReceiptFields", qPrintable(field.name));
+        Q_ASSERT_X(row.column.isEmpty() || field.column, "TReceiptFields", qPrintable(row.column));
+        Q_ASSERT(field.kind != Kind::Number || qobject_cast<TEntryField *>(field.widget));
+        m_fields.append(field);
+    }
 }
 
-} // namespace
-
-TReceiptFields::TReceiptFields(QWidget *form) : m_fields(fieldList())
+QWidget *TReceiptFields::widget(const QString &name) const
 {
-    for (Field &field : m_fields) {
-        field.widget = form->findChild<QWidget *>(field.name);
-        Q_ASSERT_X(field.widget, "TReceiptFields", qPrintable(field.name));
-        for (const ReceiptColumns::Column &c : ReceiptColumns::all())
-            if (c.field == field.name)
-                field.column = &c;
-        Q_ASSERT(field.kind != Kind::Number || qobject_cast<TEntryField *>(field.widget));
-    }
+    for (const Field &field : m_fields)
+        if (field.name == name)
+            return field.widget;
+    return nullptr;
 }
 
 QString TReceiptFields::shownText(const QWidget *w)
@@ -121,26 +78,18 @@ void TReceiptFields::clear(const Field &field) const
         setText(field, QString());
 }
 
-ReceiptRow TReceiptFields::read(ReceiptRow row) const
+ShownReceipt TReceiptFields::shown() const
 {
-    for (const Field &field : m_fields) {
-        if (!field.column)
-            continue;
-        QVariant value;
-        switch (field.kind) {
-        case Kind::Number:
-            value = static_cast<TEntryField *>(field.widget)->value();
-            break;
-        case Kind::Date:
-            value = DateText::fromDateTime(DateText::toDateTime(shownText(field.widget)));
-            break;
-        case Kind::Text:
-            value = shownText(field.widget);
-            break;
-        }
-        ReceiptColumns::setValue(row, *field.column, value);
-    }
-    return row;
+    ShownReceipt out;
+    for (const Field &field : m_fields)
+        if (field.column)
+            out.setText(field.name, shownText(field.widget));
+    return out;
+}
+
+ReceiptRow TReceiptFields::read() const
+{
+    return shown().read();
 }
 
 void TReceiptFields::write(const ReceiptRow &row, const std::function<void()> &recompute)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "data/receiptfieldtable.h"
 #include "data/receiptrow.h"
+#include "data/shownreceipt.h"
 
 #include <QList>
 #include <QString>
@@ -12,11 +14,10 @@ namespace ReceiptColumns {
 struct Column;
 }
 
-// The fields of the entry form that show a receipt, each with the receipt
-// column that names it as its field (see ReceiptColumns) and the text it
-// starts from: the
-// one place that reads a receipt off the form, writes a stored receipt
-// onto it and sets it back to a new receipt's start.
+// The fields of the entry form, found on the form as the field table
+// (ReceiptFieldTable) lists them: the one place that reads a receipt off the
+// form, writes a stored receipt onto it and sets it back to a new receipt's
+// start. The entry tab owns the one instance.
 //
 // Writing a field runs its change handler, as typing does; the fields are
 // written in the order of the list, so that the handlers meet the values
@@ -24,26 +25,10 @@ struct Column;
 class TReceiptFields
 {
 public:
-    // What a field starts from.
-    enum class Start {
-        Kept,              // the start leaves it as it is
-        Empty,
-        Zero,              // "0" (through its handler, which fills the other empty amounts with "0")
-        Paid,              // "已付款"
-        ElectricityPrice,  // the unit prices last used
-        WaterPrice,
-        Date,              // these three: the value given for the start, else kept
-        Payee,
-        Category,
-    };
-    enum class Kind {
-        Text,
-        Date,     // the stored date text, shown as a date
-        Number,   // a TEntryField read and written as a number
-    };
-    // Which fields a load writes: most of them, the payee after the
-    // amounts are computed.
-    enum class Load { No, Yes, AfterRecompute };
+    using Kind = ReceiptFieldTable::Kind;
+    using Start = ReceiptFieldTable::Start;
+    using Load = ReceiptFieldTable::Load;
+
     struct Field
     {
         QString name;        // the control's object name
@@ -52,6 +37,7 @@ public:
         Load load;
         QWidget *widget = nullptr;
         const ReceiptColumns::Column *column = nullptr;   // the column it shows, if any
+        const ReceiptFieldTable::Field *row = nullptr;    // its row of the field table
     };
 
     // The values a start takes from outside the form.
@@ -70,10 +56,23 @@ public:
 
     const QList<Field> &fields() const { return m_fields; }
 
+    // The control of the field of that name (nullptr for none).
+    QWidget *widget(const QString &name) const;
+    template<typename T>
+    T *widget(const QString &name) const
+    {
+        return static_cast<T *>(widget(name));
+    }
+    // The control of a field of the table.
+    QWidget *widget(const ReceiptFieldTable::Field &field) const { return widget(field.name); }
+
+    // The receipt as the form shows it, every text as it stands.
+    ShownReceipt shown() const;
+
     // The receipt the form shows: the row with every field's column read
     // from its field. Throws AppError for an amount that is not a number
     // or a date that is not one.
-    ReceiptRow read(ReceiptRow row = {}) const;
+    ReceiptRow read() const;
 
     // Shows the stored receipt: the loaded fields in the list's order, then
     // `recompute` (derived amounts), then the payee.
@@ -94,7 +93,6 @@ public:
     static void setComboText(QWidget *combo, const QString &text);
 
 private:
-    QWidget *widget(const QString &name) const;
     void setText(const Field &field, const QString &text) const;
     void clear(const Field &field) const;
 

@@ -155,15 +155,6 @@ void TZozudExComboBox::hidePopup()
     m_closing = false;
 }
 
-QString TZozudExComboBox::currentValue(const QString &field) const
-{
-    const QModelIndex current = m_grid->currentIndex();
-    const int c = sourceColumn(m_source, field);
-    if (!current.isValid() || c < 0)
-        return QString();
-    return m_view->index(current.row(), c).data().toString();
-}
-
 void TZozudExComboBox::closeUp(bool picked)
 {
     // What the owner does with a pick must never leave the list open; a

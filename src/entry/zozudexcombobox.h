@@ -57,9 +57,6 @@ public:
     QTableView *grid() const { return m_grid; }
     QFrame *popupWindow() const { return m_popup; }
 
-    // The value of `field` in the grid's current row (empty when none).
-    QString currentValue(const QString &field) const;
-
 signals:
     // The operator picked a row of the dataset (double-click or Enter).
     void rowPicked(int row);

@@ -4,7 +4,6 @@
 #include "common/apppaths.h"
 #include "common/dialogs.h"
 #include "data/community.h"
-#include "data/receiptcolumns.h"
 #include "print/defaultprinter.h"
 #include "print/receiptpreview.h"
 #include "print/spreadsheetengine.h"
@@ -30,78 +29,6 @@ const std::array<ReceiptCell, 20> &ReceiptCells()
     return cells;
 }
 
-static bool isDate(const QString &text)
-{
-    try {
-        return DateText::toDate(text).isValid();
-    } catch (const TextError &) {
-        return false;
-    }
-}
-
-ReceiptCheck RunReceiptCheck(ReceiptCheckName name, const ReceiptPrintData &d)
-{
-    auto given = [](const QString &text, const QString &message, const QString &focus = {}) {
-        return text.isEmpty() ? ReceiptCheck{false, message, focus} : ReceiptCheck{};
-    };
-    using N = ReceiptCheckName;
-    switch (name) {
-    case N::DateGiven:
-        return given(d.Edit1, QStringLiteral("单据日期不能为空！"));
-    case N::AreaGiven:
-        return given(d.edit2, QStringLiteral("区域不能为空！"));
-    case N::TotalGiven:
-        return given(d.Edit35, QStringLiteral("没有金额！"));
-    case N::NameGiven:
-        return given(d.edit41, QStringLiteral("户名信息填写不完整！"));
-    case N::DateReadable:
-        return isDate(d.Edit1) ? ReceiptCheck{} : ReceiptCheck{false, QStringLiteral("日期格式不对！"), {}};
-    case N::ReadingGiven:
-        return given(d.Edit21, QStringLiteral("本月抄表数不能为空！"), QStringLiteral("Edit21"));
-    case N::LastReadingGiven:
-        return given(d.Edit22, QStringLiteral("上月抄表数不能为空！"), QStringLiteral("Edit22"));
-    case N::UsageGiven:
-        return given(d.Edit27, QStringLiteral("用量不能为空！"), QStringLiteral("Edit27"));
-    case N::PriceGiven:
-        return given(d.Edit28, QStringLiteral("单价不能为空！"), QStringLiteral("Edit28"));
-    case N::WaterGiven:
-        for (const auto &[text, field] : {std::pair{&d.Edit30, "Edit30"}, std::pair{&d.Edit31, "Edit31"},
-                                          std::pair{&d.Edit32, "Edit32"}})
-            if (text->isEmpty())
-                return ReceiptCheck{false, {}, QString::fromLatin1(field)};
-        return {};
-    case N::MonthForm:
-        if (!d.cbyf.isEmpty() && d.cbyf.size() != 2)
-            return ReceiptCheck{false, QStringLiteral("电费月份格式不对长度应为2位比如01"), {}};
-        return {};
-    }
-    return {};
-}
-
-ReceiptCheck RunReceiptChecks(const QList<ReceiptCheckName> &names, const ReceiptPrintData &data)
-{
-    for (const ReceiptCheckName name : names) {
-        const ReceiptCheck check = RunReceiptCheck(name, data);
-        if (!check.passed)
-            return check;
-    }
-    return {};
-}
-
-const QList<ReceiptCheckName> &PrintChecks()
-{
-    using N = ReceiptCheckName;
-    static const QList<ReceiptCheckName> order{N::DateGiven,    N::AreaGiven,    N::TotalGiven,       N::NameGiven,
-                                               N::DateReadable, N::ReadingGiven, N::LastReadingGiven, N::UsageGiven,
-                                               N::PriceGiven,   N::WaterGiven,   N::MonthForm};
-    return order;
-}
-
-ReceiptCheck CheckReceiptForPrint(const ReceiptPrintData &data)
-{
-    return RunReceiptChecks(PrintChecks(), data);
-}
-
 namespace {
 
 // The twenty cells, in their order, from the texts of the values; a meter
@@ -124,28 +51,6 @@ QStringList receiptCells(const QString &name, const QDate &date, const QString &
 }
 
 } // namespace
-
-const QString *ReceiptPrintData::field(const QString &name) const
-{
-    return const_cast<ReceiptPrintData *>(this)->field(name);
-}
-
-QString *ReceiptPrintData::field(const QString &name)
-{
-    using D = ReceiptPrintData;
-    static const std::pair<const char *, QString D::*> fields[]{
-        {"Edit1", &D::Edit1},   {"edit2", &D::edit2},   {"Edit3", &D::Edit3},   {"edit41", &D::edit41},
-        {"Edit21", &D::Edit21}, {"Edit22", &D::Edit22}, {"Edit8", &D::Edit8},   {"Edit27", &D::Edit27},
-        {"Edit28", &D::Edit28}, {"Edit29", &D::Edit29}, {"Edit30", &D::Edit30}, {"Edit31", &D::Edit31},
-        {"Edit24", &D::Edit24}, {"Edit32", &D::Edit32}, {"Edit33", &D::Edit33}, {"Edit34", &D::Edit34},
-        {"Edit36", &D::Edit36}, {"Edit37", &D::Edit37}, {"Edit35", &D::Edit35}, {"cbyf", &D::cbyf},
-        {"cblb", &D::cblb},     {"cbskr", &D::cbskr},   {"cbcbr", &D::cbcbr},
-    };
-    for (const auto &[fieldName, member] : fields)
-        if (name == QLatin1String(fieldName))
-            return &(this->*member);
-    return nullptr;
-}
 
 QStringList ReceiptCellTexts(const ReceiptRow &r, const ShownNumbers &shown)
 {
@@ -171,21 +76,9 @@ QStringList ReceiptCellTexts(const ReceiptRow &r, const ShownNumbers &shown)
                         text("qtfy", r.qtfy), text("fzfy", r.fzfy), text("cost", r.cost));
 }
 
-QStringList ReceiptCellTexts(const ReceiptPrintData &d)
+QStringList ReceiptCellTexts(const ShownReceipt &receipt)
 {
-    // The receipt the fields show: its texts in the row, its numbers as shown.
-    ReceiptRow row;
-    ShownNumbers shown;
-    for (const ReceiptColumns::Column &column : ReceiptColumns::all()) {
-        const QString *text = column.field.isEmpty() ? nullptr : d.field(column.field);
-        if (!text)
-            continue;
-        if (column.type == ReceiptColumns::Type::Text)
-            ReceiptColumns::setValue(row, column, *text);
-        else
-            shown.insert(column.name, *text);
-    }
-    return ReceiptCellTexts(row, shown);
+    return ReceiptCellTexts(receipt.row, receipt.numbers);
 }
 
 static QString programFile(const QString &name)
@@ -242,7 +135,7 @@ static void RemoveOldCopy(const QString &outputName)
         throw AppError(QStringLiteral("无法删除旧文件：%1").arg(QDir::toNativeSeparators(output)));
 }
 
-static void FillFromScreen(const QString &outputName, const ReceiptPrintData &data)
+static void FillFromScreen(const QString &outputName, const ShownReceipt &data)
 {
     RemoveOldCopy(outputName);
     FillReceiptTemplate(outputName, ReceiptCellTexts(data));
@@ -285,27 +178,27 @@ void TReceiptPrinting::closePreview()
     m_preview = nullptr;
 }
 
-bool TReceiptPrinting::runChecks(const ReceiptPrintData &data, ReceiptPrintResult &result)
+bool TReceiptPrinting::runChecks(const ShownReceipt &data, ReceiptPrintResult &result)
 {
     const ReceiptCheck check = CheckReceiptForPrint(data);
     result.checksPassed = check.passed;
-    result.focus = check.focus;
+    result.focus = check.focusName();
     if (!check.passed && !check.message.isEmpty())
         Dialogs::message(check.message);
     return check.passed;
 }
 
-ReceiptPrintResult TReceiptPrinting::SpeedButton9Click(ReceiptPrintData data,
-                                                       const std::function<ReceiptPrintData()> &recalculate)
+ReceiptPrintResult TReceiptPrinting::SpeedButton9Click(ShownReceipt data,
+                                                       const std::function<ShownReceipt()> &recalculate)
 {
     ReceiptPrintResult result;
-    data.edit2 = kCommunity;
+    data.row.cmc = kCommunity;
     closePreview();
     if (!runChecks(data, result))
         return result;
     if (recalculate) {
         data = recalculate();
-        data.edit2 = kCommunity;
+        data.row.cmc = kCommunity;
     }
     try {
         FillFromScreen(kPreviewFileName, data);
@@ -314,7 +207,7 @@ ReceiptPrintResult TReceiptPrinting::SpeedButton9Click(ReceiptPrintData data,
             auto book = SpreadsheetEngine::open(AppPaths::inProgramDir(kPreviewFileName));
             book->exportFirstSheetPdf(pdf);
         }
-        m_preview = new TReceiptPreview(pdf, QStringLiteral("NO.") + data.Edit3);
+        m_preview = new TReceiptPreview(pdf, QStringLiteral("NO.") + data.row.sjxh);
         m_preview->show();
         m_preview->raise();
         m_preview->activateWindow();
@@ -329,7 +222,7 @@ ReceiptPrintResult TReceiptPrinting::SpeedButton9Click(ReceiptPrintData data,
     return result;
 }
 
-ReceiptPrintResult TReceiptPrinting::BitBtn13Click(const ReceiptPrintData &data)
+ReceiptPrintResult TReceiptPrinting::BitBtn13Click(const ShownReceipt &data)
 {
     ReceiptPrintResult result;
     if (!runChecks(data, result))

@@ -80,19 +80,7 @@ private:
         QWidget *u = f();
         control<TEntryField>(u, "Edit4")->setFieldText(QStringLiteral("2024"));
         control<QComboBox>(u, "cbyf")->setEditText(QStringLiteral("03"));
-        for (TEntryField *e :
-             {control<TEntryField>(u, "Edit20"), control<TEntryField>(u, "Edit21"), control<TEntryField>(u, "Edit22"),
-              control<TEntryField>(u, "Edit27"), control<TEntryField>(u, "Edit28"), control<TEntryField>(u, "Edit31"),
-              control<TEntryField>(u, "Edit32"), control<TEntryField>(u, "Edit33")})
-            e->clearField();
-        control<QLineEdit>(u, "Edit9")->clear();
-        control<TEntryField>(u, "Edit29")->setFieldText(QStringLiteral("0"));
-        control<TEntryField>(u, "Edit30")->setFieldText(QStringLiteral("0"));
-        control<TEntryField>(u, "Edit28")->setFieldText(m_global->str_dj);
-        control<TEntryField>(u, "Edit33")->setFieldText(m_global->str_djs);
-        for (TEntryField *e : {control<TEntryField>(u, "Edit8"), control<TEntryField>(u, "Edit24"),
-                               control<TEntryField>(u, "Edit36"), control<TEntryField>(u, "Edit37")})
-            e->clearField();
+        m_tab->resetFields({m_global->str_dj, m_global->str_djs, std::nullopt, std::nullopt, std::nullopt});
     }
 
     // Focus as the operator gets there (the text is selected), then type:
@@ -189,7 +177,7 @@ private slots:
         m_tab->setBillingPeriod(year, month);
         QCOMPARE(control<TEntryField>(f(), "Edit4")->text(), yearText);
         QCOMPARE(control<QComboBox>(f(), "cbyf")->currentText(), monthText);
-        QCOMPARE(m_tab->printData().cbyf, monthText);
+        QCOMPARE(m_tab->shownReceipt().row.yf, monthText);
     }
 
     // The number on offer follows the category's counter; offering it

@@ -18,7 +18,7 @@ private slots:
     void everyColumnWithAFieldIsListed()
     {
         TEntryTab tab;
-        TReceiptFields fields(&tab);
+        TReceiptFields &fields = tab.fields();
         int shown = 0;
         for (const ReceiptColumns::Column &c : ReceiptColumns::all()) {
             if (c.field.isEmpty())
@@ -56,7 +56,7 @@ private slots:
         QFETCH(QString, shownDate);
         RecordingDialogs dialogs;
         TEntryTab tab;
-        TReceiptFields fields(&tab);
+        TReceiptFields &fields = tab.fields();
         ReceiptRow row;
         row.bhmc = QStringLiteral("张三");
         row.bhh = QStringLiteral("3-201");

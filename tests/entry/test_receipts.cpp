@@ -577,9 +577,9 @@ private slots:
         Fixture t;
         t.global->strdyf = QStringLiteral("Y");
         int prints = 0;
-        t.receipts()->services().printReceipt = [&prints] {
+        t.receipts()->services().printReceipt = [&prints](const ShownReceipt &) {
             ++prints;
-            return false; // the print stopped (no spreadsheet application, a failed check)
+            return ReceiptPrintResult{}; // the print stopped (no spreadsheet application, a failed check)
         };
         t.fill(QStringLiteral("张三"), QStringLiteral("3-201"), "150", "100", "35", "20");
         t.save();

@@ -22,32 +22,18 @@
 
 namespace PrintFixture {
 
-inline ReceiptPrintData sampleReceipt()
+// A receipt as the entry form shows it, each text set on its field.
+inline ShownReceipt sampleReceipt()
 {
-    ReceiptPrintData d;
-    d.Edit1 = QStringLiteral("2024-03-05");
-    d.edit2 = QStringLiteral("温州");
-    d.Edit3 = QStringLiteral("00000001");
-    d.edit41 = QStringLiteral("张三");
-    d.Edit21 = QStringLiteral("1250.5");
-    d.Edit22 = QStringLiteral("1200");
-    d.Edit8 = QStringLiteral("0");
-    d.Edit27 = QStringLiteral("50.5");
-    d.Edit28 = QStringLiteral("0.6");
-    d.Edit29 = QStringLiteral("30.3");
-    d.Edit30 = QStringLiteral("88");
-    d.Edit31 = QStringLiteral("80");
-    d.Edit24 = QStringLiteral("0");
-    d.Edit32 = QStringLiteral("8");
-    d.Edit33 = QStringLiteral("3.1");
-    d.Edit34 = QStringLiteral("24.8");
-    d.Edit36 = QStringLiteral("1");
-    d.Edit37 = QStringLiteral("100");
-    d.Edit35 = QStringLiteral("156.10");
-    d.cbyf = QStringLiteral("03");
-    d.cblb = QStringLiteral("销售单");
-    d.cbskr = QStringLiteral("李四");
-    d.cbcbr = QStringLiteral("王五");
+    ShownReceipt d;
+    for (const auto &[field, text] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"Edit1", "2024-03-05"}, {"edit2", "温州"},  {"Edit3", "00000001"}, {"edit41", "张三"},
+             {"Edit21", "1250.5"},    {"Edit22", "1200"}, {"Edit8", "0"},        {"Edit27", "50.5"},
+             {"Edit28", "0.6"},       {"Edit29", "30.3"}, {"Edit30", "88"},      {"Edit31", "80"},
+             {"Edit24", "0"},         {"Edit32", "8"},    {"Edit33", "3.1"},     {"Edit34", "24.8"},
+             {"Edit36", "1"},         {"Edit37", "100"},  {"Edit35", "156.10"},  {"cbyf", "03"},
+             {"cblb", "销售单"},      {"cbskr", "李四"},  {"cbcbr", "王五"}})
+        d.setText(QLatin1String(field), QString::fromUtf8(text));
     return d;
 }
 

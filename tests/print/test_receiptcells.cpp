@@ -3,6 +3,7 @@
 // receipt its numbers in their short form.
 #include "printfixture.h"
 
+#include "data/receiptfieldtable.h"
 #include "text/texterror.h"
 
 #include <QtTest>
@@ -92,21 +93,9 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, cell);
         QFETCH(QString, printed);
-        ReceiptPrintData d = sampleReceipt();
-        QString *text = nullptr;
-        for (const auto &[name, member] : std::initializer_list<std::pair<const char *, QString ReceiptPrintData::*>>{
-                 {"Edit1", &ReceiptPrintData::Edit1},   {"Edit3", &ReceiptPrintData::Edit3},
-                 {"edit41", &ReceiptPrintData::edit41}, {"Edit21", &ReceiptPrintData::Edit21},
-                 {"Edit31", &ReceiptPrintData::Edit31}, {"Edit8", &ReceiptPrintData::Edit8},
-                 {"Edit27", &ReceiptPrintData::Edit27}, {"Edit28", &ReceiptPrintData::Edit28},
-                 {"Edit29", &ReceiptPrintData::Edit29}, {"Edit24", &ReceiptPrintData::Edit24},
-                 {"Edit32", &ReceiptPrintData::Edit32}, {"Edit33", &ReceiptPrintData::Edit33},
-                 {"Edit34", &ReceiptPrintData::Edit34}, {"Edit36", &ReceiptPrintData::Edit36},
-                 {"Edit37", &ReceiptPrintData::Edit37}, {"Edit35", &ReceiptPrintData::Edit35}})
-            if (field == QLatin1String(name))
-                text = &(d.*member);
-        QVERIFY(text);
-        *text = typed;
+        ShownReceipt d = sampleReceipt();
+        QVERIFY(ReceiptFieldTable::find(field));
+        d.setText(field, typed);
         QStringList expected = kSampleCells;
         expected[cell] = printed;
         if (field == QLatin1String("Edit21"))
@@ -117,11 +106,11 @@ private slots:
     // The differences come from the readings as numbers.
     void differencesOfTheReadings()
     {
-        ReceiptPrintData d = sampleReceipt();
-        d.Edit21 = QStringLiteral("10.5");
-        d.Edit22 = QStringLiteral("10.75");
-        d.Edit30 = QStringLiteral("0");
-        d.Edit31 = QStringLiteral(" 0.25 ");
+        ShownReceipt d = sampleReceipt();
+        d.setText("Edit21", QStringLiteral("10.5"));
+        d.setText("Edit22", QStringLiteral("10.75"));
+        d.setText("Edit30", QStringLiteral("0"));
+        d.setText("Edit31", QStringLiteral(" 0.25 "));
         const QStringList cells = ReceiptCellTexts(d);
         QCOMPARE(cells[5], QStringLiteral("-0.25"));
         QCOMPARE(cells[12], QStringLiteral("-0.25"));
@@ -176,10 +165,10 @@ private slots:
         QFETCH(QString, power);
         QFETCH(QString, water);
         QFETCH(QString, message);
-        ReceiptPrintData d = sampleReceipt();
-        d.Edit1 = date;
-        d.Edit21 = power;
-        d.Edit31 = water;
+        ShownReceipt d = sampleReceipt();
+        d.setText("Edit1", date);
+        d.setText("Edit21", power);
+        d.setText("Edit31", water);
         try {
             ReceiptCellTexts(d);
             QFAIL("no error");
@@ -188,9 +177,9 @@ private slots:
         }
         // Texts that are only shown are not read.
         d = sampleReceipt();
-        d.Edit29 = QStringLiteral("三十");
-        d.Edit8 = QStringLiteral("?");
-        d.Edit35 = QStringLiteral("=1+1");
+        d.setText("Edit29", QStringLiteral("三十"));
+        d.setText("Edit8", QStringLiteral("?"));
+        d.setText("Edit35", QStringLiteral("=1+1"));
         QCOMPARE(ReceiptCellTexts(d)[9], QStringLiteral("三十"));
         QCOMPARE(ReceiptCellTexts(d)[6], QStringLiteral("?"));
         QCOMPARE(ReceiptCellTexts(d)[19], QStringLiteral("总合计金额：=1+1 元"));

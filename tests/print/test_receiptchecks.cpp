@@ -6,7 +6,7 @@
 #include <functional>
 
 using namespace PrintFixture;
-using Spoil = std::function<void(ReceiptPrintData &)>;
+using Spoil = std::function<void(ShownReceipt &)>;
 Q_DECLARE_METATYPE(ReceiptCheckName)
 Q_DECLARE_METATYPE(Spoil)
 
@@ -25,24 +25,24 @@ private slots:
         auto row = [](const char *tag, N name, Spoil spoil, const QString &message, const QString &focus = {}) {
             QTest::newRow(tag) << name << spoil << message << focus;
         };
-        row("no date", N::DateGiven, [](ReceiptPrintData &d) { d.Edit1.clear(); }, "单据日期不能为空！");
-        row("no area", N::AreaGiven, [](ReceiptPrintData &d) { d.edit2.clear(); }, "区域不能为空！");
-        row("no total", N::TotalGiven, [](ReceiptPrintData &d) { d.Edit35.clear(); }, "没有金额！");
-        row("no name", N::NameGiven, [](ReceiptPrintData &d) { d.edit41.clear(); }, "户名信息填写不完整！");
-        row("no such day", N::DateReadable, [](ReceiptPrintData &d) { d.Edit1 = "2024-02-30"; }, "日期格式不对！");
-        row("date with a time", N::DateReadable, [](ReceiptPrintData &d) { d.Edit1 = "2024-02-03 25:00"; }, "日期格式不对！");
-        row("no reading", N::ReadingGiven, [](ReceiptPrintData &d) { d.Edit21.clear(); }, "本月抄表数不能为空！", "Edit21");
-        row("no last reading", N::LastReadingGiven, [](ReceiptPrintData &d) { d.Edit22.clear(); }, "上月抄表数不能为空！",
+        row("no date", N::DateGiven, [](ShownReceipt &d) { d.setText("Edit1", {}); }, "单据日期不能为空！");
+        row("no area", N::AreaGiven, [](ShownReceipt &d) { d.setText("edit2", {}); }, "区域不能为空！");
+        row("no total", N::TotalGiven, [](ShownReceipt &d) { d.setText("Edit35", {}); }, "没有金额！");
+        row("no name", N::NameGiven, [](ShownReceipt &d) { d.setText("edit41", {}); }, "户名信息填写不完整！");
+        row("no such day", N::DateReadable, [](ShownReceipt &d) { d.setText("Edit1", "2024-02-30"); }, "日期格式不对！");
+        row("date with a time", N::DateReadable, [](ShownReceipt &d) { d.setText("Edit1", "2024-02-03 25:00"); }, "日期格式不对！");
+        row("no reading", N::ReadingGiven, [](ShownReceipt &d) { d.setText("Edit21", {}); }, "本月抄表数不能为空！", "Edit21");
+        row("no last reading", N::LastReadingGiven, [](ShownReceipt &d) { d.setText("Edit22", {}); }, "上月抄表数不能为空！",
             "Edit22");
-        row("no usage", N::UsageGiven, [](ReceiptPrintData &d) { d.Edit27.clear(); }, "用量不能为空！", "Edit27");
-        row("no price", N::PriceGiven, [](ReceiptPrintData &d) { d.Edit28.clear(); }, "单价不能为空！", "Edit28");
-        row("no water reading", N::WaterGiven, [](ReceiptPrintData &d) { d.Edit30.clear(); }, {}, "Edit30");
-        row("no last water reading", N::WaterGiven, [](ReceiptPrintData &d) { d.Edit31.clear(); }, {}, "Edit31");
-        row("no water usage", N::WaterGiven, [](ReceiptPrintData &d) { d.Edit32.clear(); }, {}, "Edit32");
-        row("the first empty water field", N::WaterGiven, [](ReceiptPrintData &d) { d.Edit31.clear(); d.Edit32.clear(); },
+        row("no usage", N::UsageGiven, [](ShownReceipt &d) { d.setText("Edit27", {}); }, "用量不能为空！", "Edit27");
+        row("no price", N::PriceGiven, [](ShownReceipt &d) { d.setText("Edit28", {}); }, "单价不能为空！", "Edit28");
+        row("no water reading", N::WaterGiven, [](ShownReceipt &d) { d.setText("Edit30", {}); }, {}, "Edit30");
+        row("no last water reading", N::WaterGiven, [](ShownReceipt &d) { d.setText("Edit31", {}); }, {}, "Edit31");
+        row("no water usage", N::WaterGiven, [](ShownReceipt &d) { d.setText("Edit32", {}); }, {}, "Edit32");
+        row("the first empty water field", N::WaterGiven, [](ShownReceipt &d) { d.setText("Edit31", {}); d.setText("Edit32", {}); },
             {}, "Edit31");
-        row("one-digit month", N::MonthForm, [](ReceiptPrintData &d) { d.cbyf = "3"; }, "电费月份格式不对长度应为2位比如01");
-        row("three-digit month", N::MonthForm, [](ReceiptPrintData &d) { d.cbyf = "003"; },
+        row("one-digit month", N::MonthForm, [](ShownReceipt &d) { d.setText("cbyf", "3"); }, "电费月份格式不对长度应为2位比如01");
+        row("three-digit month", N::MonthForm, [](ShownReceipt &d) { d.setText("cbyf", "003"); },
             "电费月份格式不对长度应为2位比如01");
     }
     void eachCheckFindsItsFault()
@@ -51,14 +51,14 @@ private slots:
         QFETCH(Spoil, spoil);
         QFETCH(QString, message);
         QFETCH(QString, focus);
-        const ReceiptPrintData good = sampleReceipt();
+        const ShownReceipt good = sampleReceipt();
         QVERIFY(RunReceiptCheck(name, good).passed);
-        ReceiptPrintData bad = good;
+        ShownReceipt bad = good;
         spoil(bad);
         const ReceiptCheck c = RunReceiptCheck(name, bad);
         QVERIFY(!c.passed);
         QCOMPARE(c.message, message);
-        QCOMPARE(c.focus, focus);
+        QCOMPARE(c.focusName(), focus);
         // No other check minds this fault (but an empty date cannot be read
         // either), so the print stops at this one.
         for (const ReceiptCheckName other : PrintChecks())
@@ -67,7 +67,7 @@ private slots:
         const ReceiptCheck printed = CheckReceiptForPrint(bad);
         QCOMPARE(printed.passed, false);
         QCOMPARE(printed.message, message);
-        QCOMPARE(printed.focus, focus);
+        QCOMPARE(printed.focusName(), focus);
     }
 
     void printRunsEveryCheckOnceInItsOrder()
@@ -77,11 +77,11 @@ private slots:
                                           N::ReadingGiven, N::LastReadingGiven, N::UsageGiven, N::PriceGiven,
                                           N::WaterGiven, N::MonthForm}));
         // The first failure in the order given wins.
-        ReceiptPrintData d = sampleReceipt();
-        d.Edit22.clear();
-        d.cbyf = "3";
-        QCOMPARE(RunReceiptChecks({N::MonthForm, N::LastReadingGiven}, d).focus, QString());
-        QCOMPARE(RunReceiptChecks({N::LastReadingGiven, N::MonthForm}, d).focus, QStringLiteral("Edit22"));
+        ShownReceipt d = sampleReceipt();
+        d.setText("Edit22", {});
+        d.setText("cbyf", "3");
+        QCOMPARE(RunReceiptChecks({N::MonthForm, N::LastReadingGiven}, d).focusName(), QString());
+        QCOMPARE(RunReceiptChecks({N::LastReadingGiven, N::MonthForm}, d).focusName(), QStringLiteral("Edit22"));
         QVERIFY(RunReceiptChecks({}, d).passed);
     }
 };

@@ -1,5 +1,6 @@
 // Filling, previewing and printing one receipt through the real spreadsheet
 // engine and the default CUPS queue.
+#include "data/receiptfieldtable.h"
 #include "printfixture.h"
 
 #include "settings/global.h"
@@ -245,13 +246,9 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, message);
         QFETCH(QString, focus);
-        ReceiptPrintData d = sampleReceipt();
-        QMap<QString, QString *> fields{{"Edit1", &d.Edit1},   {"edit2", &d.edit2},   {"Edit35", &d.Edit35},
-                                         {"edit41", &d.edit41}, {"Edit21", &d.Edit21}, {"Edit22", &d.Edit22},
-                                         {"Edit27", &d.Edit27}, {"Edit28", &d.Edit28}, {"Edit30", &d.Edit30},
-                                         {"Edit31", &d.Edit31}, {"Edit32", &d.Edit32}, {"cbyf", &d.cbyf}};
-        QVERIFY(fields.contains(field));
-        *fields[field] = value;
+        ShownReceipt d = sampleReceipt();
+        QVERIFY(ReceiptFieldTable::find(field));
+        d.setText(field, value);
 
         writeFile(programFile(kPrintFileName), "earlier print");
         const QSet<QString> before = pdfOutputFiles();
@@ -284,13 +281,13 @@ private slots:
 
     void checksPassWithEmptyMonthAndFirstFailureWins()
     {
-        ReceiptPrintData d = sampleReceipt();
-        d.cbyf.clear();
+        ShownReceipt d = sampleReceipt();
+        d.setText("cbyf", {});
         QVERIFY(CheckReceiptForPrint(d).passed);
-        ReceiptPrintData empty;
+        ShownReceipt empty;
         const ReceiptCheck c = CheckReceiptForPrint(empty);
         QCOMPARE(c.message, QStringLiteral("单据日期不能为空！"));
-        empty.Edit1 = QStringLiteral("2024-13-45");
+        empty.setText("Edit1", QStringLiteral("2024-13-45"));
         QCOMPARE(CheckReceiptForPrint(empty).message, QStringLiteral("区域不能为空！"));
     }
 
@@ -301,13 +298,13 @@ private slots:
     {
         RecordingDialogs dlg;
         TReceiptPrinting &p = printing();
-        ReceiptPrintData d = sampleReceipt();
-        d.edit2.clear();   // the preview sets the area itself
+        ShownReceipt d = sampleReceipt();
+        d.setText("edit2", {});   // the preview sets the area itself
         int recalculations = 0;
         const ReceiptPrintResult r = p.SpeedButton9Click(d, [&] {
             ++recalculations;
-            ReceiptPrintData again = sampleReceipt();
-            again.Edit35 = QStringLiteral("200.00");
+            ShownReceipt again = sampleReceipt();
+            again.setText("Edit35", QStringLiteral("200.00"));
             return again;
         });
         QVERIFY2(r.done, qPrintable(dlg.texts().join(QLatin1Char('|'))));
@@ -326,8 +323,8 @@ private slots:
         QVERIFY(second);
         QVERIFY(!first);   // replaced
 
-        ReceiptPrintData bad = sampleReceipt();
-        bad.Edit21.clear();
+        ShownReceipt bad = sampleReceipt();
+        bad.setText("Edit21", {});
         p.BitBtn13Click(bad);
         QVERIFY(second);   // a print stopped by a check leaves it open
         p.SpeedButton9Click(bad);
@@ -490,8 +487,8 @@ private slots:
     {
         writeFile(programFile(kPrintFileName), "earlier print");
         RecordingDialogs dlg;
-        ReceiptPrintData d = sampleReceipt();
-        d.Edit21 = QStringLiteral("12x");
+        ShownReceipt d = sampleReceipt();
+        d.setText("Edit21", QStringLiteral("12x"));
         const ReceiptPrintResult r = printing().BitBtn13Click(d);
         QVERIFY(!r.done);
         QCOMPARE(dlg.texts(Dialogs::Kind::Error).size(), 1);
