@@ -2,12 +2,14 @@
 // field is on the form, and a stored receipt written onto the form reads
 // back as it was stored.
 #include "data/receiptcolumns.h"
+#include "data/receiptfieldtable.h"
 #include "entry/entryfield.h"
 #include "entry/entrytab.h"
 #include "entry/receiptfields.h"
 #include "recordingdialogs.h"
 
 #include <QComboBox>
+#include <QSet>
 #include <QTest>
 
 class ReceiptFieldsTest : public QObject
@@ -40,6 +42,31 @@ private slots:
         for (const TReceiptFields::Field &f : fields.fields())
             withColumn += f.column != nullptr;
         QCOMPARE(withColumn, shown);
+    }
+
+    // What a new row of the field table must get right: a name of its own,
+    // a place in its Enter chain that no other field has (the chain has no
+    // gaps), a caption where messages or limits name it, and a length
+    // limit only on a text column that has a length.
+    void fieldTableIsWhole()
+    {
+        namespace FT = ReceiptFieldTable;
+        QSet<QString> names;
+        for (const FT::Field &f : FT::all()) {
+            QVERIFY2(!names.contains(f.name), qPrintable(f.name));
+            names.insert(f.name);
+            QVERIFY2(f.kind != FT::Kind::Number || !f.caption.isEmpty(), qPrintable(f.name));
+            if (f.limited) {
+                QVERIFY2(f.columnOf() && f.columnOf()->type == ReceiptColumns::Type::Text, qPrintable(f.name));
+                QVERIFY2(f.maxLength() > 0 && !f.caption.isEmpty(), qPrintable(f.name));
+            }
+        }
+        for (const FT::Chain chain : {FT::Chain::Heading, FT::Chain::Readings}) {
+            const QList<const FT::Field *> fields = FT::chain(chain);
+            QVERIFY(!fields.isEmpty());
+            for (int i = 0; i < fields.size(); ++i)
+                QVERIFY2(fields[i]->enterPosition == i + 1, qPrintable(fields[i]->name));
+        }
     }
 
     void storedReceiptReadsBack_data()

@@ -1,6 +1,7 @@
 // The named checks of a receipt on the entry screen: each finds its own
 // fault and no other, and a preview or print runs all of them in order.
 #include "printfixture.h"
+#include "text/textlimits.h"
 
 #include <QtTest>
 #include <functional>
@@ -68,6 +69,42 @@ private slots:
         QCOMPARE(printed.passed, false);
         QCOMPARE(printed.message, message);
         QCOMPARE(printed.focusName(), focus);
+    }
+
+    // The save's own checks: each stops a save of a new receipt; a changed
+    // receipt may keep a negative usage and a year of another length.
+    void saveChecksFindTheirFaults_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("newOnly");
+        const QString negative = QStringLiteral("用量为负数不能保存");
+        QTest::newRow("negative electricity usage") << "Edit27" << "-1" << negative << "" << true;
+        QTest::newRow("negative water usage") << "Edit32" << "-0.5" << negative << "" << true;
+        QTest::newRow("payee outside GBK") << "cbskr" << "李😀" << OutsideGbkMessage("收款人", "😀") << "cbskr" << false;
+        QTest::newRow("reader outside GBK") << "cbcbr" << "王🙂" << OutsideGbkMessage("抄表人", "🙂") << "cbcbr"
+                                            << false;
+        QTest::newRow("five-digit year") << "Edit4" << "20245" << "电费年份格式不对长度应为4位比如2011" << "" << true;
+    }
+    void saveChecksFindTheirFaults()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        QFETCH(bool, newOnly);
+        ShownReceipt d = sampleReceipt();
+        QVERIFY(RunReceiptChecks(SaveChecks(true), d).passed);
+        d.setText(field, text);
+        const ReceiptCheck c = RunReceiptChecks(SaveChecks(true), d);
+        QVERIFY(!c.passed);
+        QCOMPARE(c.message, message);
+        QCOMPARE(c.focusName(), focus);
+        QCOMPARE(RunReceiptChecks(SaveChecks(false), d).passed, newOnly);
+        // A preview or print does not mind.
+        QVERIFY(CheckReceiptForPrint(d).passed);
     }
 
     void printRunsEveryCheckOnceInItsOrder()

@@ -1,0 +1,215 @@
+// The saves of the entry form without the form: what each outcome keeps in
+// the database, the number a new receipt gets, when the print runs, and
+// that the change is announced only once it is committed.
+#include "common/apperror.h"
+#include "data/dataevents.h"
+#include "data/receiptsave.h"
+#include "data/serials.h"
+#include "testdatabase.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <functional>
+
+namespace {
+
+// A receipt as the entry form shows it before a save.
+ShownReceipt typedReceipt()
+{
+    ShownReceipt r;
+    for (const auto &[field, text] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"edit41", "张三"},   {"Edit20", "3-201"}, {"Edit1", "2024-03-05"}, {"Edit4", "2024"},
+             {"cbyf", "03"},       {"Edit3", "00000001"}, {"edit2", "温州"},     {"cbcbr", "王五"},
+             {"Edit21", "150"},    {"Edit22", "100"},   {"Edit27", "50"},        {"Edit28", "0.5"},
+             {"Edit29", "25.00"},  {"Edit30", "35"},    {"Edit31", "20"},        {"Edit32", "15"},
+             {"Edit33", "2"},      {"Edit34", "30.00"}, {"Edit8", "0"},          {"Edit24", "0"},
+             {"Edit36", "5"},      {"Edit37", "100"},   {"Edit35", "160.00"},    {"cbskr", "李四"},
+             {"cblb", "销售单"},   {"cbfk", "已付款"}})
+        r.setText(QLatin1String(field), QString::fromUtf8(text));
+    return r;
+}
+
+qint64 count(const char *sql)
+{
+    return TestSql::value(QString::fromUtf8(sql)).toLongLong();
+}
+
+// The receipts another connection sees: those committed.
+qint64 committedReceipts()
+{
+    qint64 n = -1;
+    {
+        QSqlDatabase reader = QSqlDatabase::cloneDatabase(TDemoDM::kConnectionName, QStringLiteral("reader"));
+        if (reader.open()) {
+            QSqlQuery q(reader);
+            if (q.exec(QStringLiteral("select count(*) from P_ORDERD")) && q.next())
+                n = q.value(0).toLongLong();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    return n;
+}
+
+using Spoil = std::function<void()>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Spoil)
+
+class ReceiptSaveTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newReceiptIsStoredUnderAFreeNumber()
+    {
+        TestDatabase db;
+        // Another receipt holds the number on the form.
+        TestSql::exec(QStringLiteral("insert into bciidb(sjxh, lbmc) values('00000001', '销售单')"));
+        int announced = 0;
+        qint64 storedWhenAnnounced = -1;
+        const QMetaObject::Connection c = QObject::connect(&DataEvents(), &TDataEvents::receiptsChanged, [&] {
+            ++announced;
+            storedWhenAnnounced = committedReceipts();
+        });
+        const ReceiptSave::Outcome out = ReceiptSave::saveNew(*db.dm, typedReceipt(), {});
+        QObject::disconnect(c);
+
+        QCOMPARE(int(out.result), int(ReceiptSave::Outcome::Result::Stored));
+        QCOMPARE(out.serial, QStringLiteral("00000002"));
+        QCOMPARE(TestSql::value(QStringLiteral("select sjxh from P_ORDERD where bhmc='张三'")).toString(), out.serial);
+        QCOMPARE(TestSql::value(QStringLiteral("select bzsm1 from P_ORDERD")).toString(), QStringLiteral("2024年03月电费"));
+        QCOMPARE(TestSql::value(QStringLiteral("select rq from P_ORDERD")).toString(), QStringLiteral("2024-03-05"));
+        QCOMPARE(TestSql::value(QStringLiteral("select cost from P_ORDERD")).toDouble(), 160.0);
+        QCOMPARE(Serials::NextReceiptSerial(*db.dm, QStringLiteral("销售单")), QStringLiteral("00000003"));
+        QCOMPARE(TestSql::value(QStringLiteral("select dd from hhb where hm='张三'")).toDouble(), 150.0);
+        QCOMPARE(announced, 1);
+        QCOMPARE(storedWhenAnnounced, 1);
+    }
+
+    // The compute step's receipt is the one stored and printed; the print
+    // comes before the receipt is stored, with the number it gets.
+    void printSeesTheComputedReceiptBeforeItIsStored()
+    {
+        TestDatabase db;
+        QString printedSerial, printedTotal;
+        qint64 storedWhenPrinted = -1;
+        ReceiptSave::Steps steps;
+        steps.compute = [] {
+            ShownReceipt r = typedReceipt();
+            r.setText(QStringLiteral("Edit35"), QStringLiteral("170.00"));
+            return r;
+        };
+        steps.print = [&](const ShownReceipt &r) {
+            printedSerial = r.row.sjxh;
+            printedTotal = r.text(QStringLiteral("Edit35"));
+            storedWhenPrinted = count("select count(*) from P_ORDERD");
+            return true;
+        };
+        const ReceiptSave::Outcome out = ReceiptSave::saveNew(*db.dm, typedReceipt(), steps);
+        QCOMPARE(int(out.result), int(ReceiptSave::Outcome::Result::Stored));
+        QCOMPARE(printedSerial, QStringLiteral("00000001"));
+        QCOMPARE(printedTotal, QStringLiteral("170.00"));
+        QCOMPARE(storedWhenPrinted, 0);
+        QCOMPARE(TestSql::value(QStringLiteral("select cost from P_ORDERD")).toDouble(), 170.0);
+    }
+
+    // What each way of not storing keeps: the remembered fees stay after a
+    // refused month and a stopped print (the readings too after the print),
+    // nothing after an amount too large. Nothing is announced.
+    void saveThatStoresNoReceipt_data()
+    {
+        QTest::addColumn<Spoil>("setUp");
+        QTest::addColumn<QString>("field");   // a field the receipt shows otherwise ("" none)
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("printStops");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("feesKept");
+        QTest::addColumn<int>("readingsKept");
+        const int refused = int(ReceiptSave::Outcome::Result::Refused);
+        const Spoil none = [] {};
+        QTest::newRow("month already entered")
+            << Spoil([] { TestSql::exec(QStringLiteral("insert into P_ORDERD(sjxh, lbmc, bhmc, nf, yf) values('9', '销售单', '张三', '2024', '03')")); })
+            << "" << "" << false << refused
+            << "该用户的的电费数据，在本月已经录入了，请在列表框中找到此用户，双击可直接修改！" << 1 << 0;
+        QTest::newRow("month in the history")
+            << Spoil([] { TestSql::exec(QStringLiteral("insert into P_ORDERDBAK(sjxh, lbmc, bhmc, nf, yf) values('9', '销售单', '张三', '2024', '03')")); })
+            << "" << "" << false << refused
+            << "历史数据表中已经存在此用户本月的记录了，请到历史单据查询界面，先删除本月用户记录,再重新录入！" << 1 << 0;
+        QTest::newRow("rent too large") << none << "Edit37" << "1e16" << false << refused
+                                        << "房租费用超出能保存的范围（整数部分最多15位），单据没有保存" << 0 << 0;
+        QTest::newRow("print stops") << none << "" << "" << true << int(ReceiptSave::Outcome::Result::PrintStopped)
+                                     << "" << 1 << 1;
+    }
+    void saveThatStoresNoReceipt()
+    {
+        QFETCH(Spoil, setUp);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(bool, printStops);
+        QFETCH(int, result);
+        QFETCH(QString, message);
+        QFETCH(int, feesKept);
+        QFETCH(int, readingsKept);
+        TestDatabase db;
+        setUp();
+        const qint64 receiptsBefore = count("select count(*) from P_ORDERD");
+        ShownReceipt receipt = typedReceipt();
+        if (!field.isEmpty())
+            receipt.setText(field, text);
+        int prints = 0, announced = 0;
+        ReceiptSave::Steps steps;
+        if (printStops)
+            steps.print = [&](const ShownReceipt &) { return ++prints, false; };
+        const QMetaObject::Connection c =
+            QObject::connect(&DataEvents(), &TDataEvents::receiptsChanged, [&] { ++announced; });
+        const ReceiptSave::Outcome out = ReceiptSave::saveNew(*db.dm, receipt, steps);
+        QObject::disconnect(c);
+
+        QCOMPARE(int(out.result), result);
+        QCOMPARE(out.message, message);
+        QCOMPARE(prints, printStops ? 1 : 0);
+        QCOMPARE(count("select count(*) from P_ORDERD"), receiptsBefore);
+        QCOMPARE(count("select count(*) from bciidb"), 0);
+        QCOMPARE(count("select count(*) from kdfb where hm='张三'"), feesKept);
+        QCOMPARE(count("select count(*) from hhb where hm='张三'"), readingsKept);
+        QCOMPARE(announced, 0);
+    }
+
+    void changedReceipt()
+    {
+        TestDatabase db;
+        // Stored under a number the register does not hold, above the counter.
+        TestSql::exec(QStringLiteral("insert into P_ORDERD(sjxh, lbmc, bhmc, nf, yf) values('00000007', '销售单', '张三', '2024', '03')"));
+        ShownReceipt receipt = typedReceipt();
+        receipt.setText(QStringLiteral("Edit3"), QStringLiteral("00000007"));
+        receipt.setText(QStringLiteral("Edit21"), QStringLiteral("170"));
+        int announced = 0;
+        const QMetaObject::Connection c =
+            QObject::connect(&DataEvents(), &TDataEvents::receiptsChanged, [&] { ++announced; });
+        const ReceiptSave::Outcome out = ReceiptSave::saveChanges(*db.dm, receipt, {});
+        QCOMPARE(int(out.result), int(ReceiptSave::Outcome::Result::Stored));
+        QCOMPARE(TestSql::value(QStringLiteral("select bccjd from P_ORDERD")).toDouble(), 170.0);
+        QCOMPARE(count("select count(*) from bciidb where sjxh='00000007'"), 1);
+        QCOMPARE(Serials::NextReceiptSerial(*db.dm, QStringLiteral("销售单")), QStringLiteral("00000008"));
+        QCOMPARE(announced, 1);
+
+        // A receipt that is gone meanwhile: said, nothing kept, nothing announced.
+        TestSql::exec(QStringLiteral("delete from P_ORDERD"));
+        receipt.setText(QStringLiteral("Edit36"), QStringLiteral("9"));
+        try {
+            ReceiptSave::saveChanges(*db.dm, receipt, {});
+            QFAIL("no error");
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(), QStringLiteral("单据号为00000007的单据已不在当前单据中，修改没有保存"));
+        }
+        QObject::disconnect(c);
+        QCOMPARE(TestSql::value(QStringLiteral("select kdf from kdfb where hm='张三'")).toDouble(), 5.0);
+        QCOMPARE(announced, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(ReceiptSaveTest)
+#include "test_receiptsave.moc"
