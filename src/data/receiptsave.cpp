@@ -36,9 +36,19 @@ Households::Fees feesOf(const ShownReceipt &receipt)
     return {receipt.number(QStringLiteral("qtfy")), receipt.number(QStringLiteral("fzfy"))};
 }
 
-void storeReadings(TDemoDM &dm, const ReceiptRow &row)
+// The compute step of both saves: the amounts computed (into `computed`)
+// and read as they are stored (into `row`). An amount too large refuses the
+// save: returns the refusal's message. Else the household keeps the
+// readings.
+QString computeStep(TDemoDM &dm, const Steps &steps, ShownReceipt &computed, ReceiptRow &row)
 {
+    if (steps.compute)
+        computed = steps.compute();
+    row = computed.read();
+    if (QString refusal = amountRefusal(row); !refusal.isEmpty())
+        return refusal;
     Households::saveReadings(dm, row.bhh, row.bhmc, row.cmc, {row.bccjd, row.bccjds});
+    return QString();
 }
 
 } // namespace
@@ -56,6 +66,7 @@ QString amountRefusal(const ReceiptRow &row)
 
 Outcome saveNew(TDemoDM &dm, const ShownReceipt &receipt, const Steps &steps)
 {
+    // What was typed: the household, the month and the number shown.
     const ReceiptRow &typed = receipt.row;
     ShownReceipt computed = receipt;
     DbTransaction tx(dm);
@@ -74,12 +85,9 @@ Outcome saveNew(TDemoDM &dm, const ShownReceipt &receipt, const Steps &steps)
     }
 
     // Compute. An amount too large refuses the save: nothing of it is kept.
-    if (steps.compute)
-        computed = steps.compute();
-    ReceiptRow row = computed.read();
-    if (const QString refusal = amountRefusal(row); !refusal.isEmpty())
+    ReceiptRow row;
+    if (const QString refusal = computeStep(dm, steps, computed, row); !refusal.isEmpty())
         return refused(refusal);
-    storeReadings(dm, row);
 
     // Number.
     row.sjxh = Serials::SerialForNewReceipt(dm, typed.sjxh, row.lbmc);
@@ -106,31 +114,25 @@ Outcome saveNew(TDemoDM &dm, const ShownReceipt &receipt, const Steps &steps)
 Outcome saveChanges(TDemoDM &dm, const ShownReceipt &receipt, const Steps &steps)
 {
     ShownReceipt computed = receipt;
-    Outcome out;
-    {
-        DbTransaction tx(dm);
-        Households::rememberFees(dm, receipt.row.bhmc, feesOf(receipt));
+    DbTransaction tx(dm);
+    Households::rememberFees(dm, receipt.row.bhmc, feesOf(receipt));
 
-        if (steps.compute)
-            computed = steps.compute();
-        ReceiptRow row = computed.read();
-        if (const QString refusal = amountRefusal(row); !refusal.isEmpty())
-            return refused(refusal);
-        storeReadings(dm, row);
+    ReceiptRow row;
+    if (const QString refusal = computeStep(dm, steps, computed, row); !refusal.isEmpty())
+        return refused(refusal);
 
-        // A changed receipt has always been stored with one space here.
-        row.zg = row.kj = QStringLiteral(" ");
-        // A receipt that is gone (deleted or archived meanwhile) keeps
-        // nothing of the change: better said than lost.
-        if (Receipts::update(dm, row) == 0)
-            throw AppError(QStringLiteral("单据号为%1的单据已不在当前单据中，修改没有保存").arg(row.sjxh));
-        Serials::RegisterChangedReceiptSerial(dm, row.sjxh, row.lbmc);
-        Serials::RenumberCurrentReceipts(dm);
-        tx.commit();
-        out.serial = row.sjxh;
-    }
+    // Store, under the receipt's own number. A changed receipt has always
+    // been stored with one space here.
+    row.zg = row.kj = QStringLiteral(" ");
+    // A receipt that is gone (deleted or archived meanwhile) keeps nothing
+    // of the change: better said than lost.
+    if (Receipts::update(dm, row) == 0)
+        throw AppError(QStringLiteral("单据号为%1的单据已不在当前单据中，修改没有保存").arg(row.sjxh));
+    Serials::RegisterChangedReceiptSerial(dm, row.sjxh, row.lbmc);
+    Serials::RenumberCurrentReceipts(dm);
+    tx.commit();
     emit DataEvents().receiptsChanged();
-    return out;
+    return Outcome{Outcome::Result::Stored, {}, row.sjxh};
 }
 
 } // namespace ReceiptSave

@@ -1,14 +1,12 @@
 #include "entry/currentreceipts.h"
 
 #include "settings/global.h"
-#include "common/apperror.h"
 #include "common/dialogs.h"
 #include "common/gridmodel.h"
 #include "common/screenkeys.h"
 #include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/receiptsave.h"
-#include "data/community.h"
 #include "data/householdstore.h"
 #include "data/receiptstore.h"
 #include "data/schema.h"
@@ -16,18 +14,12 @@
 #include "entry/entryfield.h"
 #include "entry/entrytab.h"
 #include "entry/receiptfields.h"
-#include "entry/zozudexcombobox.h"
 #include "print/receiptprint.h"
 #include "text/datetext.h"
 #include "text/numtext.h"
-#include "text/textlimits.h"
 
 #include <QComboBox>
-#include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QPushButton>
-#include <QSignalBlocker>
 #include <QTableView>
 
 namespace {

@@ -14,7 +14,6 @@
 #include "data/schema.h"
 #include "data/householdstore.h"
 #include "data/receiptcalc.h"
-#include "data/receiptstore.h"
 #include "data/serials.h"
 #include "entry/entryfield.h"
 #include "entry/receiptfields.h"
@@ -25,7 +24,6 @@
 #include "text/datetext.h"
 #include "text/keyfilter.h"
 #include "text/numtext.h"
-#include "text/rounding.h"
 #include "text/textlimits.h"
 
 
