@@ -1,0 +1,28 @@
+#include "common/filterfields.h"
+
+#include <QComboBox>
+#include <algorithm>
+
+namespace FilterFields {
+
+void fillMonths(QComboBox *box)
+{
+    for (int m = 1; m <= 12; ++m)
+        box->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
+}
+
+void setCommunities(QComboBox *box, const QStringList &names)
+{
+    const QString kept = box->currentText();
+    box->clear();
+    box->addItem(kAllCommunities);
+    box->addItems(names);
+    box->setCurrentIndex(std::max(0, int(box->findText(kept))));
+}
+
+QString chosenCommunity(const QComboBox *box)
+{
+    return box->currentIndex() <= 0 ? QString() : box->currentText();
+}
+
+} // namespace FilterFields
