@@ -90,7 +90,6 @@ TBillingTab::TBillingTab(QWidget *parent)
     setObjectName(QStringLiteral("BillingTab"));
 
     ui->bYear->setText(QString::number(DateText::today().year()));
-    FilterFields::fillMonths(ui->bMonth);
     ui->bMonth->setCurrentIndex(DateText::today().month() - 1);
     ui->bCommunity->addItem(FilterFields::kAllCommunities);
 

@@ -89,8 +89,6 @@ TCollectionTab::TCollectionTab(QWidget *parent)
 
     // 欠费查询
     ui->cCommunity->addItem(FilterFields::kAllCommunities);
-    FilterFields::fillMonths(ui->cFromMonth);
-    FilterFields::fillMonths(ui->cToMonth);
     ui->cToMonth->setCurrentIndex(11);
     m_arrearsList->showIn(ui->cArrears);
     ui->cArrears->setSelectionMode(QAbstractItemView::ExtendedSelection);

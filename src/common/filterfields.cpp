@@ -5,12 +5,6 @@
 
 namespace FilterFields {
 
-void fillMonths(QComboBox *box)
-{
-    for (int m = 1; m <= 12; ++m)
-        box->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
-}
-
 void setCommunities(QComboBox *box, const QStringList &names)
 {
     const QString kept = box->currentText();

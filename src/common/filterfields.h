@@ -12,9 +12,6 @@ namespace FilterFields {
 // The first entry of a community choice: no community chosen.
 inline const QString kAllCommunities = QStringLiteral("（全部社区）");
 
-// The twelve months "01" ... "12".
-void fillMonths(QComboBox *box);
-
 // The community choice: "（全部社区）" and then names; the community chosen
 // before stays chosen while it is still listed, otherwise the first entry.
 void setCommunities(QComboBox *box, const QStringList &names);
