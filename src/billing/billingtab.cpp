@@ -3,6 +3,7 @@
 
 #include "billing/billingrun.h"
 #include "common/dialogs.h"
+#include "common/filechoosers.h"
 #include "common/filterfields.h"
 #include "common/gridmodel.h"
 #include "common/operation.h"
@@ -66,11 +67,10 @@ TBillingServices TBillingServices::defaults(QWidget *parent)
 {
     TBillingServices s;
     s.chooseSavePath = [parent](const QString &preset) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("抄表单保存到"), preset,
-                                            QStringLiteral("Excel 2007 工作簿 (*.xlsx);;OpenDocument 电子表格 (*.ods);;Excel 工作簿 (*.xls)"));
+        return FileChoosers::saveSpreadsheet(parent, QStringLiteral("抄表单保存到"), preset);
     };
     s.choosePdfPath = [parent](const QString &preset) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("缴费通知单保存到"), preset, QStringLiteral("PDF 文件 (*.pdf)"));
+        return FileChoosers::savePdf(parent, QStringLiteral("缴费通知单保存到"), preset);
     };
     s.chooseImportPath = [parent] {
         return QFileDialog::getOpenFileName(parent, QStringLiteral("导入抄表数据"), QString(),

@@ -4,6 +4,7 @@
 #include "collection/collectionlists.h"
 #include "common/apperror.h"
 #include "common/dialogs.h"
+#include "common/filechoosers.h"
 #include "common/filterfields.h"
 #include "common/gridmodel.h"
 #include "common/rowsmodel.h"
@@ -20,7 +21,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,11 +63,10 @@ TCollectionServices TCollectionServices::defaults(QWidget *parent)
 {
     TCollectionServices s;
     s.chooseExportPath = [parent](const QString &preset) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("导出到"), preset,
-                                            QStringLiteral("Excel 2007 工作簿 (*.xlsx);;OpenDocument 电子表格 (*.ods);;Excel 工作簿 (*.xls)"));
+        return FileChoosers::saveSpreadsheet(parent, QStringLiteral("导出到"), preset);
     };
     s.choosePdfPath = [parent](const QString &preset) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("催费通知单保存到"), preset, QStringLiteral("PDF 文件 (*.pdf)"));
+        return FileChoosers::savePdf(parent, QStringLiteral("催费通知单保存到"), preset);
     };
     return s;
 }

@@ -217,15 +217,9 @@ private slots:
         t.global->str_djs = QStringLiteral("2");
         DemoDM().qup.run(QStringLiteral("insert into hhb(hh,hm,cmc,dd,dds) values('A01','张三','东区',100,10)"));
         if (loaded) {
-            ReceiptRow row;
-            row.sjxh = QStringLiteral("00000050");
-            row.lbmc = Schema::kReceiptCategory;
-            row.bhmc = QStringLiteral("李四");
-            row.nf = QStringLiteral("2024");
-            row.yf = QStringLiteral("02");
-            row.rq = QStringLiteral("2024-02-01");
-            row.fkzt = Payments::kPaid;
-            Receipts::insert(DemoDM(), row);
+            DemoDM().qup.run(QStringLiteral("insert into P_ORDERD(sjxh,lbmc,bhmc,nf,yf,rq,fkzt,cost) "
+                                            "values('00000050', :lbmc, '李四', '2024', '02', '2024-02-01', :paid, 20)"),
+                             {{"lbmc", Schema::kReceiptCategory}, {"paid", Payments::kPaid}});
             t.window->currentReceipts()->OpenCurrentReceipts();
             t.window->entryTab()->selectListedReceipt(0);
             t.window->currentReceipts()->OrderDDbgDblClick();
