@@ -173,8 +173,9 @@ void TOrderForm::showRestoredReceipt(const QString &sjxh)
 {
     ui->PageControl1->setCurrentIndex(0);
     TFieldEvents::run([this, &sjxh] {
-        // The list has read the restored receipt (DataEvents); the first listed receipt whose number begins with sjxh; the list
-        // stays on its first row when there is none.
+        // The list has read the restored receipt (DataEvents). The first
+        // listed receipt whose number begins with sjxh; the list stays on
+        // its first row when there is none.
         TGridModel *m = m_receipts->listModel();
         int found = -1;
         for (int r = 0; found < 0; ++r) {

@@ -3,6 +3,7 @@
 // screen's handlers, in the same order as before.
 #include "settings/global.h"
 #include "app/orderform.h"
+#include "basedata/basedatatab.h"
 #include "billing/billingtab.h"
 #include "collection/collectiontab.h"
 #include "common/gridmodel.h"
@@ -242,6 +243,27 @@ private slots:
 
         QCOMPARE(list->rowCount(), before + 1);
         QCOMPARE(t.child<TEntryField>("Edit3")->text(), numberAfter);
+    }
+
+    // Households created from the billing tab's sheet reach the other
+    // screens by themselves: the base data list and the billing tab's
+    // communities.
+    void householdsReachTheOtherTabs()
+    {
+        Fixture t;
+        t.window->baseDataTab()->reload();
+        const QAbstractItemModel *households = control<QTableView>(t.window->baseDataTab(), "DBGrid1")->model();
+        const int before = households->rowCount();
+        const QString sheet = t.dir.file("m.csv");
+        QFile f(sheet);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("社区,户号,户名,本月电表数,本月水表数\n北区,C-1,新户,10,1\n");
+        f.close();
+        TBillingTab *billing = t.window->billingTab();
+        t.dialogs.answer(true);   // create the unknown household
+        billing->importFile(sheet);
+        QCOMPARE(households->rowCount(), before + 1);
+        QVERIFY(control<QComboBox>(billing, "bCommunity")->findText(QStringLiteral("北区")) > 0);
     }
 
     // The history list shows the payment state and marks unpaid receipts;
