@@ -10,6 +10,7 @@
 #include "common/dialogs.h"
 #include "common/gridmodel.h"
 #include "data/community.h"
+#include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/employeestore.h"
 #include "entry/currentreceipts.h"
@@ -47,15 +48,6 @@ TOrderForm::TOrderForm(QWidget *parent) : QWidget(parent), ui(new Ui::TOrderForm
     // The month's billing comes last, so the other pages keep their places.
     m_billing = new TBillingTab;
     ui->PageControl1->addTab(m_billing, QStringLiteral("抄表计费"));
-    connect(m_billing, &TBillingTab::billsStored, this, [this] {
-        TFieldEvents::run([this] {
-            m_receipts->OpenCurrentReceipts();
-            m_collection->reload();
-            // A new receipt on the entry form is offered the next free number.
-            if (!m_receipts->loadedMode())
-                m_entry->showNextSerial(Schema::kReceiptCategory);
-        });
-    });
     m_collection = new TCollectionTab;
     ui->PageControl1->addTab(m_collection, QStringLiteral("收费管理"));
     ui->PageControl1->setCurrentIndex(0);
@@ -77,36 +69,16 @@ TOrderForm::TOrderForm(QWidget *parent) : QWidget(parent), ui(new Ui::TOrderForm
     // list of current receipts and starts a new receipt. A restored receipt
     // is loaded into the entry form.
     connect(m_entry, &TEntryTab::archiveRequested, m_history, &THistoryTab::SpeedButton20Click);
-    connect(m_history, &THistoryTab::archived, this, [this] {
-        TFieldEvents::run([this] {
-            m_receipts->OpenCurrentReceipts();
-            m_receipts->setLoadedMode(false);
-        });
-    });
+    connect(m_history, &THistoryTab::archived, this,
+            [this] { TFieldEvents::run([this] { m_receipts->setLoadedMode(false); }); });
     connect(m_history, &THistoryTab::newReceiptRequested, this,
             [this] { TFieldEvents::run([this] { m_receipts->SpeedButton10Click(); }); });
     connect(m_history, &THistoryTab::receiptRestored, this, &TOrderForm::showRestoredReceipt);
     connect(ui->PageControl1, &QTabWidget::currentChanged, this, &TOrderForm::PageControl1Change);
     connect(m_help->templateButton(), &QPushButton::clicked, m_printing, &TReceiptPrinting::SpeedButton35Click);
-    // A backup or restore closes the connection and every list with it: the
-    // lists that were open come back.
-    connect(m_help, &THelpTab::databaseReconnected, this, [this](bool dataReplaced) {
-        TFieldEvents::run([this, dataReplaced] {
-            m_entry->ReopenPickerLists();
-            m_receipts->OpenCurrentReceipts();
-            if (m_startupDone)
-                m_baseData->reload();
-            m_history->reopenList(dataReplaced);
-        });
-    });
     // A restored backup replaces every row: the entry tab starts afresh on it.
-    connect(m_help, &THelpTab::restored, this, [this] {
-        TFieldEvents::run([this] {
-            m_entry->ReopenPickerLists();
-            m_receipts->OpenCurrentReceipts();
-            m_receipts->SpeedButton10Click();
-        });
-    });
+    connect(m_help, &THelpTab::restored, this, [this] { TFieldEvents::run([this] { m_receipts->SpeedButton10Click(); }); });
+    subscribeEntryTab();
 
     FormCreate();
 }
@@ -154,24 +126,43 @@ bool TOrderForm::collectPayment(const QString &sjxh, const QString &lbmc)
     const bool paid = Collection::collect(DemoDM(), sjxh, lbmc, m_entry->shownReceipt().row.skr,
                                           QDateTime(DateText::today(), QTime::currentTime()),
                                           [this](const ReceiptRow &row) { return m_printing->printStored(row).done; });
-    if (!paid)
-        return false;
-    // Committed: the lists show the payment.
-    TFieldEvents::run([this] {
-        m_receipts->OpenCurrentReceipts();
-        m_history->reopenList(false);
-        m_collection->reload();
+    // Committed: the lists have read the payment again (DataEvents).
+    return paid;
+}
+
+void TOrderForm::subscribeEntryTab()
+{
+    // The entry tab's list of current receipts and its pickers follow the
+    // data; a new receipt on the entry form is offered the next free
+    // number after receipts were stored.
+    TDataEvents &events = DataEvents();
+    connect(&events, &TDataEvents::receiptsChanged, this, [this] {
+        TFieldEvents::run([this] {
+            m_receipts->OpenCurrentReceipts();
+            if (!m_receipts->loadedMode())
+                m_entry->showNextSerial(Schema::kReceiptCategory);
+        });
     });
-    return true;
+    connect(&events, &TDataEvents::paymentsChanged, this,
+            [this] { TFieldEvents::run([this] { m_receipts->OpenCurrentReceipts(); }); });
+    connect(&events, &TDataEvents::householdsChanged, this,
+            [this] { TFieldEvents::run([this] { m_entry->ReopenPickerLists(); }); });
+    // A backup or restore closed the connection and every list with it.
+    connect(&events, &TDataEvents::reconnected, this, [this] {
+        TFieldEvents::run([this] {
+            m_entry->ReopenPickerLists();
+            m_receipts->OpenCurrentReceipts();
+        });
+    });
 }
 
 void TOrderForm::showRestoredReceipt(const QString &sjxh)
 {
     ui->PageControl1->setCurrentIndex(0);
     TFieldEvents::run([this, &sjxh] {
-        m_receipts->OpenCurrentReceipts();
-        // The first listed receipt whose number begins with sjxh; the list
-        // stays on its first row when there is none.
+        // The list has read the restored receipt (DataEvents). The first
+        // listed receipt whose number begins with sjxh; the list stays on
+        // its first row when there is none.
         TGridModel *m = m_receipts->listModel();
         int found = -1;
         for (int r = 0; found < 0; ++r) {

@@ -44,8 +44,9 @@ public:
 
     // "收款" on a receipt (from the current list, the history list or the
     // collection tab): the payment with the entry tab's payee, the receipt
-    // printed as the entry tab prints, then every list that shows it read
-    // again. Returns whether the payment was recorded.
+    // printed as the entry tab prints; every list that shows it reads it
+    // again on DataEvents().paymentsChanged. Returns whether the payment was
+    // recorded.
     bool collectPayment(const QString &sjxh, const QString &lbmc);
 
     // The start-up sequence; runs once, queued from the first show.
@@ -66,6 +67,9 @@ private:
     void runStartupSteps();
     void FormClose();
     void endProgram();
+    // The entry tab's lists follow DataEvents (until the entry tab
+    // subscribes them itself).
+    void subscribeEntryTab();
     // A receipt restored from the history under the number sjxh: the entry
     // tab comes to the front, selects it in the list and loads it.
     void showRestoredReceipt(const QString &sjxh);

@@ -6,6 +6,7 @@
 #include "common/apppaths.h"
 #include "common/dialogs.h"
 #include "common/filereplace.h"
+#include "data/dataevents.h"
 #include "data/demodm.h"
 #include "text/keyfilter.h"
 
@@ -153,7 +154,7 @@ void TFormxtbf::reconnect(bool dataReplaced)
         return;
     }
     // Closing the connection closed every list of the main window.
-    emit reconnected(dataReplaced);
+    emit DataEvents().reconnected(dataReplaced);
 }
 
 // ------------------------------------------------------------------ backup
@@ -280,7 +281,7 @@ bool TFormxtbf::restoreFrom(const QString &file)
     }
     m_keptCopy = kept;
     if (DemoDM().open()) {
-        emit reconnected(true);
+        emit DataEvents().reconnected(true);
     } else {
         // The restored file does not open here: the former data goes back.
         const QString openError = DemoDM().lastOpenError();

@@ -41,10 +41,11 @@ public:
     std::function<bool(const QString &source, const QString &dest, QString *why)> copyFile;
     std::function<QString(const QString &startFolder)> chooseRestoreFile;
 
+    // Once the connection, closed for a backup or restore (which closes
+    // every list), is open again, DataEvents().reconnected says so, with
+    // dataReplaced after a restore.
+
 signals:
-    // The connection was closed (which closes every list) and is open again.
-    // dataReplaced: the database now holds other data (a restore).
-    void reconnected(bool dataReplaced);
     // A backup was restored (after its message, before the dialog closes):
     // the main window reloads what it shows.
     void restored();

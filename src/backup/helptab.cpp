@@ -58,7 +58,6 @@ void THelpTab::SpeedButton36Click()
 {
     auto dialog = std::make_unique<TFormxtbf>(window());
     connect(dialog.get(), &TFormxtbf::restored, this, &THelpTab::restored);
-    connect(dialog.get(), &TFormxtbf::reconnected, this, &THelpTab::databaseReconnected);
     if (runDialog)
         runDialog(dialog.get());
 }

@@ -35,9 +35,6 @@ public:
     std::function<void(TFormxtbf *)> runDialog;
 
 signals:
-    // The backup dialog closed the database connection and opened it again
-    // (see TFormxtbf::reconnected).
-    void databaseReconnected(bool dataReplaced);
     // A backup was restored (see TFormxtbf::restored).
     void restored();
 

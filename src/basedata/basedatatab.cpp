@@ -8,6 +8,7 @@
 #include "common/lengthlimit.h"
 #include "common/operation.h"
 #include "common/screenkeys.h"
+#include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/community.h"
 #include "data/employeestore.h"
@@ -56,6 +57,15 @@ TBaseDataTab::TBaseDataTab(QWidget *parent) : QWidget(parent), ui(new Ui::TBaseD
         grid->verticalHeader()->hide();
     ScreenKeys::onCtrlDelete(ui->DBGrid1, this, [this] { deleteHouseholdRow(); });
     ScreenKeys::onCtrlDelete(ui->DBGrid4, this, [this] { deleteEmployeeRow(); });
+    // The household list follows every change of the households; the
+    // lists come back after the connection was opened again, once the tab
+    // has shown them (it first reads them when it comes to the front).
+    connect(&DataEvents(), &TDataEvents::householdsChanged, this,
+            [this] { Operation::run([this] { reloadHouseholds(); }); });
+    connect(&DataEvents(), &TDataEvents::reconnected, this, [this] {
+        if (m_households->sourceModel())
+            reload();
+    });
 
     // Each field holds what its column keeps.
     const struct
@@ -203,7 +213,7 @@ void TBaseDataTab::doSaveHousehold()
         Households::save(dm, number, name, community);
         tx.commit();
     }
-    reloadHouseholds();
+    emit DataEvents().householdsChanged();   // this list and the others read them again
     ui->Edit6->clear();
     ui->Edit7->clear();
     ui->Edit6->setFocus();
@@ -262,7 +272,7 @@ void TBaseDataTab::deleteRowOf(void (*remove)(TDemoDM &, qint64), TGridModel *mo
     }
     QTableView *grid = model == m_households ? ui->DBGrid1 : ui->DBGrid4;
     if (model == m_households)
-        reloadHouseholds();
+        emit DataEvents().householdsChanged();   // this list and the others read them again
     else
         reloadEmployees();
     if (model->rowCount() > 0)

@@ -3,6 +3,7 @@
 
 #include "common/apperror.h"
 #include "data/billingstore.h"
+#include "data/dataevents.h"
 #include "data/demodm.h"
 #include "print/spreadsheetengine.h"
 #include "text/numtext.h"
@@ -51,6 +52,8 @@ int createUnknownHouseholds(TDemoDM &dm, const QList<Billing::CheckedRow> &rows)
         done.append(r.sheet.bhmc);
     }
     tx.commit();
+    if (!done.isEmpty())
+        emit DataEvents().householdsChanged();
     return int(done.size());
 }
 
@@ -85,10 +88,35 @@ Result generate(TDemoDM &dm, const QList<Billing::CheckedRow> &rows, const Billi
         }
     }
     result.serials = Billing::storeBills(dm, bills);
+    if (!bills.isEmpty())
+        emit DataEvents().receiptsChanged();
     result.stored = int(bills.size());
     for (const ReceiptRow &b : bills)
         result.total += b.cost;
     return result;
+}
+
+QStringList previewFields()
+{
+    return {QStringLiteral("行"),         QStringLiteral("社区"),       QStringLiteral("户号"),
+            QStringLiteral("户名"),       QStringLiteral("上月电表数"), QStringLiteral("本月电表数"),
+            QStringLiteral("上月水表数"), QStringLiteral("本月水表数"), QStringLiteral("检查结果"),
+            QStringLiteral("标记")};
+}
+
+QStringList previewLine(const Billing::CheckedRow &row)
+{
+    const QString mark = !row.accepted() ? kSkipped : (row.problems.isEmpty() ? QString() : kHinted);
+    return {QString::number(row.sheet.line),
+            row.sheet.cmc,
+            row.sheet.bhh,
+            row.sheet.bhmc,
+            FloatToText(row.facts.lastElectricity),
+            row.sheet.bccjd,
+            FloatToText(row.facts.lastWater),
+            row.sheet.bccjds,
+            row.problems.isEmpty() ? QStringLiteral("正常") : row.reason(),
+            mark};
 }
 
 } // namespace BillingRun

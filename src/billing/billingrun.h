@@ -27,7 +27,8 @@ QList<Billing::CheckedRow> preview(TDemoDM &dm, const QList<Billing::SheetRow> &
                                    const QString &yf);
 
 // Creates the households of the rows marked unknown (number, name and
-// community from the sheet, readings 0), all or none. Returns how many.
+// community from the sheet, readings 0), all or none, and says so
+// (DataEvents().householdsChanged) once committed. Returns how many.
 int createUnknownHouseholds(TDemoDM &dm, const QList<Billing::CheckedRow> &rows);
 
 struct Skipped
@@ -49,9 +50,21 @@ struct Result
 };
 
 // Stores one unpaid receipt per accepted row (see Billing::storeBills: all
-// or none). A row whose amounts cannot be computed or stored (a price that
-// is not a number, an amount too large for its column) is skipped with its
-// reason. Throws AppError when storing fails; nothing is stored then.
+// or none) and, once committed, says so (DataEvents().receiptsChanged). A
+// row whose amounts cannot be computed or stored (a price that is not a
+// number, an amount too large for its column) is skipped with its reason.
+// Throws AppError when storing fails; nothing is stored then.
 Result generate(TDemoDM &dm, const QList<Billing::CheckedRow> &rows, const Billing::BillSettings &settings);
+
+// The checked preview as the billing tab lists it: the column names, and a
+// row's cells in their order: line, community, number, name, last and this
+// month's electricity, last and this month's water, the check's result
+// ("正常" for a clean row), and last the row's mark.
+QStringList previewFields();
+QStringList previewLine(const Billing::CheckedRow &row);
+// The marks: a row that does not become a bill, a row that does but is
+// pointed out ("" for a clean row).
+inline const QString kSkipped = QStringLiteral("跳过");
+inline const QString kHinted = QStringLiteral("提示");
 
 } // namespace BillingRun

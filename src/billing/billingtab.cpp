@@ -1,9 +1,15 @@
 #include "billing/billingtab.h"
+#include "ui_billingtab.h"
 
 #include "billing/billingrun.h"
 #include "common/dialogs.h"
+#include "common/filechoosers.h"
+#include "common/filterfields.h"
+#include "common/gridmodel.h"
 #include "common/operation.h"
+#include "common/rowsmodel.h"
 #include "data/billingstore.h"
+#include "data/dataevents.h"
 #include "data/demodm.h"
 #include "print/noticejob.h"
 #include "print/rowsheet.h"
@@ -19,18 +25,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kAllCommunities = QStringLiteral("（全部社区）");
 
 bool askColumns(QWidget *parent, const QStringList &headings, ReadingSheet::ColumnMap &map)
 {
@@ -63,93 +63,76 @@ bool askColumns(QWidget *parent, const QStringList &headings, ReadingSheet::Colu
 
 } // namespace
 
-TBillingTab::TBillingTab(QWidget *parent) : QWidget(parent)
+TBillingServices TBillingServices::defaults(QWidget *parent)
 {
-    setObjectName(QStringLiteral("BillingTab"));
-    auto *top = new QVBoxLayout(this);
-
-    auto *period = new QGroupBox(QStringLiteral("抄表月份"), this);
-    auto *row = new QHBoxLayout(period);
-    m_year = new QLineEdit(QString::number(DateText::today().year()), period);
-    m_year->setObjectName(QStringLiteral("bYear"));
-    m_year->setMaxLength(4);
-    m_year->setFixedWidth(60);
-    m_month = new QComboBox(period);
-    m_month->setObjectName(QStringLiteral("bMonth"));
-    for (int m = 1; m <= 12; ++m)
-        m_month->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
-    m_month->setCurrentIndex(DateText::today().month() - 1);
-    m_community = new QComboBox(period);
-    m_community->setObjectName(QStringLiteral("bCommunity"));
-    m_community->setMinimumWidth(160);
-    m_community->addItem(kAllCommunities);
-    row->addWidget(new QLabel(QStringLiteral("年份"), period));
-    row->addWidget(m_year);
-    row->addWidget(new QLabel(QStringLiteral("月份"), period));
-    row->addWidget(m_month);
-    row->addWidget(new QLabel(QStringLiteral("社区"), period));
-    row->addWidget(m_community);
-    row->addStretch();
-    top->addWidget(period);
-
-    auto *buttons = new QHBoxLayout;
-    auto button = [&](const QString &name, const QString &caption, void (TBillingTab::*slot)()) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        connect(b, &QPushButton::clicked, this, slot);
-        buttons->addWidget(b);
-        return b;
+    TBillingServices s;
+    s.chooseSavePath = [parent](const QString &preset) {
+        return FileChoosers::saveSpreadsheet(parent, QStringLiteral("抄表单保存到"), preset);
     };
-    button(QStringLiteral("bSaveSheet"), QStringLiteral("生成抄表单"), &TBillingTab::saveReadingSheet);
-    button(QStringLiteral("bPrintSheet"), QStringLiteral("打印抄表单"), &TBillingTab::printReadingSheet);
-    button(QStringLiteral("bImport"), QStringLiteral("导入抄表数据"), &TBillingTab::importReadings);
-    m_createUnknown = new QPushButton(QStringLiteral("新建未知住户"), this);
-    m_createUnknown->setObjectName(QStringLiteral("bCreateUnknown"));
-    buttons->addWidget(m_createUnknown);
-    connect(m_createUnknown, &QPushButton::clicked, this, [this] {
+    s.choosePdfPath = [parent](const QString &preset) {
+        return FileChoosers::savePdf(parent, QStringLiteral("缴费通知单保存到"), preset);
+    };
+    s.chooseImportPath = [parent] {
+        return QFileDialog::getOpenFileName(parent, QStringLiteral("导入抄表数据"), QString(),
+                                            QStringLiteral("抄表单 (*.xlsx *.xls *.ods *.csv);;所有文件 (*)"));
+    };
+    s.mapColumns = [parent](const QStringList &headings, ReadingSheet::ColumnMap &map) {
+        return askColumns(parent, headings, map);
+    };
+    return s;
+}
+
+TBillingTab::TBillingTab(QWidget *parent)
+    : QWidget(parent), ui(new Ui::TBillingTab), m_previewRows(new TRowsModel(BillingRun::previewFields(), this)),
+      m_preview(new TGridModel(this)), m_services(TBillingServices::defaults(this))
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("BillingTab"));
+
+    ui->bYear->setText(QString::number(DateText::today().year()));
+    ui->bMonth->setCurrentIndex(DateText::today().month() - 1);
+    ui->bCommunity->addItem(FilterFields::kAllCommunities);
+
+    connect(ui->bSaveSheet, &QPushButton::clicked, this, &TBillingTab::saveReadingSheet);
+    connect(ui->bPrintSheet, &QPushButton::clicked, this, &TBillingTab::printReadingSheet);
+    connect(ui->bImport, &QPushButton::clicked, this, &TBillingTab::importReadings);
+    connect(ui->bCreateUnknown, &QPushButton::clicked, this, [this] {
         RunShowingErrors([this] {
             const int n = BillingRun::createUnknownHouseholds(DemoDM(), m_rows);
             Dialogs::message(QStringLiteral("已新建%1户住户。").arg(n));
             recheck();
         });
     });
-    m_generate = button(QStringLiteral("bGenerate"), QStringLiteral("生成收据"), &TBillingTab::generateBills);
-    button(QStringLiteral("bPrintNotices"), QStringLiteral("打印缴费通知单"), &TBillingTab::printNotices);
-    button(QStringLiteral("bNoticesPdf"), QStringLiteral("通知单存为PDF"), &TBillingTab::saveNoticesPdf);
-    buttons->addStretch();
-    top->addLayout(buttons);
+    connect(ui->bGenerate, &QPushButton::clicked, this, &TBillingTab::generateBills);
+    connect(ui->bPrintNotices, &QPushButton::clicked, this, &TBillingTab::printNotices);
+    connect(ui->bNoticesPdf, &QPushButton::clicked, this, &TBillingTab::saveNoticesPdf);
 
-    m_grid = new QTableWidget(0, 9, this);
-    m_grid->setObjectName(QStringLiteral("bPreview"));
-    m_grid->setHorizontalHeaderLabels({QStringLiteral("行"), QStringLiteral("社区"), QStringLiteral("户号"),
-                                       QStringLiteral("户名"), QStringLiteral("上月电表数"), QStringLiteral("本月电表数"),
-                                       QStringLiteral("上月水表数"), QStringLiteral("本月水表数"), QStringLiteral("检查结果")});
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->verticalHeader()->hide();
-    m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->setColumnWidth(0, 40);
-    top->addWidget(m_grid, 1);
-    m_status = new QLabel(QStringLiteral("导入填好的抄表单后，在这里检查每一行，再生成收据。"), this);
-    m_status->setObjectName(QStringLiteral("bStatus"));
-    top->addWidget(m_status);
-    m_generate->setEnabled(false);
-    m_createUnknown->setEnabled(false);
+    // The preview: the rows as BillingRun lists them; a row that does not
+    // become a bill in red, one that is only pointed out in yellow.
+    const QStringList fields = BillingRun::previewFields();
+    QList<TGridModel::Column> columns;
+    for (int c = 0; c < fields.size(); ++c)
+        columns.append({fields[c], fields[c], c == 0 ? 40 : 100, {}});
+    columns.last().hidden = true;                   // the mark
+    columns[columns.size() - 2].toolTip = true;     // the whole reason, however long
+    m_preview->setColumns(columns);
+    m_preview->setSourceModel(m_previewRows);
+    m_preview->setRowMark(fields.last(), BillingRun::kSkipped);
+    m_preview->addRowMark(fields.last(), BillingRun::kHinted, TGridModel::kHintColour);
+    m_preview->showIn(ui->bPreview);
 
-    chooseSavePath = [this](const QString &preset) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("抄表单保存到"), preset,
-                                            QStringLiteral("Excel 2007 工作簿 (*.xlsx);;OpenDocument 电子表格 (*.ods);;Excel 工作簿 (*.xls)"));
+    // Communities come and go with the households.
+    const auto communitiesChanged = [this] {
+        if (TDemoDM::instance() && TDemoDM::instance()->isOpen())
+            RunShowingErrors([this] { reload(); });
     };
-    choosePdfPath = [this](const QString &preset) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("缴费通知单保存到"), preset, QStringLiteral("PDF 文件 (*.pdf)"));
-    };
-    chooseImportPath = [this] {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("导入抄表数据"), QString(),
-                                            QStringLiteral("抄表单 (*.xlsx *.xls *.ods *.csv);;所有文件 (*)"));
-    };
-    mapColumns = [this](const QStringList &headings, ReadingSheet::ColumnMap &map) {
-        return askColumns(this, headings, map);
-    };
+    connect(&DataEvents(), &TDataEvents::householdsChanged, this, communitiesChanged);
+    connect(&DataEvents(), &TDataEvents::reconnected, this, communitiesChanged);
+}
+
+TBillingTab::~TBillingTab()
+{
+    delete ui;
 }
 
 void TBillingTab::showEvent(QShowEvent *event)
@@ -161,27 +144,19 @@ void TBillingTab::showEvent(QShowEvent *event)
 
 void TBillingTab::reload()
 {
-    const QString kept = m_community->currentText();
-    const QStringList list = Billing::communities(DemoDM());
-    m_community->clear();
-    m_community->addItem(kAllCommunities);
-    m_community->addItems(list);
-    m_community->setCurrentIndex(std::max(0, int(m_community->findText(kept))));
+    FilterFields::setCommunities(ui->bCommunity, Billing::communities(DemoDM()));
 }
 
-QString TBillingTab::year() const { return m_year->text().trimmed(); }
-QString TBillingTab::month() const { return m_month->currentText(); }
-QString TBillingTab::community() const
-{
-    return m_community->currentIndex() <= 0 ? QString() : m_community->currentText();
-}
+QString TBillingTab::year() const { return ui->bYear->text().trimmed(); }
+QString TBillingTab::month() const { return ui->bMonth->currentText(); }
+QString TBillingTab::community() const { return FilterFields::chosenCommunity(ui->bCommunity); }
 
 bool TBillingTab::checkPeriod()
 {
     static const QRegularExpression fourDigits(QStringLiteral("^\\d{4}$"));
     if (!fourDigits.match(year()).hasMatch()) {
         Dialogs::message(QStringLiteral("电费年份格式不对长度应为4位比如2011"));
-        m_year->setFocus();
+        ui->bYear->setFocus();
         return false;
     }
     return true;
@@ -212,7 +187,7 @@ void TBillingTab::saveReadingSheet()
         const QList<Billing::SheetHousehold> households = sheetHouseholds();
         if (households.isEmpty())
             return;
-        QString path = chooseSavePath(QStringLiteral("抄表单%1%2.xlsx").arg(year(), month()));
+        QString path = m_services.chooseSavePath(QStringLiteral("抄表单%1%2.xlsx").arg(year(), month()));
         if (path.isEmpty())
             return;
         if (QFileInfo(path).suffix().isEmpty())
@@ -240,7 +215,7 @@ void TBillingTab::importReadings()
 {
     if (!checkPeriod())
         return;
-    const QString path = chooseImportPath();
+    const QString path = m_services.chooseImportPath();
     if (!path.isEmpty())
         importFile(path);
 }
@@ -257,7 +232,7 @@ void TBillingTab::importFile(const QString &path)
         }
         ReadingSheet::ColumnMap map = ReadingSheet::recognise(cells);
         if (!ReadingSheet::missingFields(map).isEmpty()) {
-            if (!mapColumns(cells.value(map.headingRow), map))
+            if (!m_services.mapColumns(cells.value(map.headingRow), map))
                 return;
             const QStringList missing = ReadingSheet::missingFields(map);
             if (!missing.isEmpty()) {
@@ -285,37 +260,23 @@ void TBillingTab::recheck()
 
 void TBillingTab::showPreview()
 {
-    m_grid->setRowCount(int(m_rows.size()));
+    QList<QStringList> lines;
     int accepted = 0;
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const Billing::CheckedRow &r = m_rows[i];
-        const QStringList texts{QString::number(r.sheet.line), r.sheet.cmc, r.sheet.bhh, r.sheet.bhmc,
-                                FloatToText(r.facts.lastElectricity), r.sheet.bccjd, FloatToText(r.facts.lastWater),
-                                r.sheet.bccjds, r.problems.isEmpty() ? QStringLiteral("正常") : r.reason()};
-        QColor colour = Qt::white;
-        if (!r.accepted())
-            colour = QColor(255, 214, 214);
-        else if (!r.problems.isEmpty())
-            colour = QColor(255, 245, 190);
-        for (int c = 0; c < texts.size(); ++c) {
-            auto *item = new QTableWidgetItem(texts[c]);
-            item->setBackground(colour);
-            if (c == texts.size() - 1)
-                item->setToolTip(texts[c]);   // the whole reason, however long
-            m_grid->setItem(i, c, item);
-        }
+    int hinted = 0;
+    for (const Billing::CheckedRow &r : std::as_const(m_rows)) {
+        lines.append(BillingRun::previewLine(r));
         accepted += r.accepted() ? 1 : 0;
+        hinted += r.accepted() && !r.problems.isEmpty() ? 1 : 0;
     }
-    m_status->setText(QStringLiteral("%1年%2月：共%3行，可生成%4张收据，跳过%5行（红色），提示%6行（黄色）。")
-                          .arg(year(), month())
-                          .arg(m_rows.size())
-                          .arg(accepted)
-                          .arg(m_rows.size() - accepted)
-                          .arg(std::count_if(m_rows.begin(), m_rows.end(), [](const Billing::CheckedRow &r) {
-                              return r.accepted() && !r.problems.isEmpty();
-                          })));
-    m_generate->setEnabled(accepted > 0);
-    m_createUnknown->setEnabled(unknownCount() > 0);
+    m_previewRows->setRows(lines);
+    ui->bStatus->setText(QStringLiteral("%1年%2月：共%3行，可生成%4张收据，跳过%5行（红色），提示%6行（黄色）。")
+                             .arg(year(), month())
+                             .arg(m_rows.size())
+                             .arg(accepted)
+                             .arg(m_rows.size() - accepted)
+                             .arg(hinted));
+    ui->bGenerate->setEnabled(accepted > 0);
+    ui->bCreateUnknown->setEnabled(unknownCount() > 0);
 }
 
 int TBillingTab::unknownCount() const
@@ -345,7 +306,6 @@ void TBillingTab::generateBills()
                                              DateText::fromDateTime(QDateTime(DateText::today(), QTime(0, 0))),
                                              g.str_dj, g.str_djs, g.str_skr, g.str_cbr};
         const BillingRun::Result result = BillingRun::generate(DemoDM(), m_rows, settings);
-        emit billsStored();
         m_rows = BillingRun::preview(DemoDM(), m_sheet, year(), month());
         showPreview();
         Dialogs::message(result.summary(), QStringLiteral("生成收据"));
@@ -391,7 +351,7 @@ void TBillingTab::saveNoticesPdf()
         const QList<ReceiptRow> bills = noticeBills();
         if (bills.isEmpty())
             return;
-        QString path = choosePdfPath(QStringLiteral("缴费通知单%1%2.pdf").arg(year(), month()));
+        QString path = m_services.choosePdfPath(QStringLiteral("缴费通知单%1%2.pdf").arg(year(), month()));
         if (path.isEmpty())
             return;
         if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)

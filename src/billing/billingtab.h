@@ -8,11 +8,29 @@
 #include <QWidget>
 #include <functional>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
+namespace Ui {
+class TBillingTab;
+}
+class TGridModel;
+class TRowsModel;
+
+// What the billing tab needs from outside; defaults() gives the real ones.
+struct TBillingServices
+{
+    // The save dialogs of the reading sheet and of the notices' PDF: given
+    // the preset name, the chosen path ("" when cancelled).
+    std::function<QString(const QString &preset)> chooseSavePath;
+    std::function<QString(const QString &preset)> choosePdfPath;
+    // The open dialog of the import ("" when cancelled).
+    std::function<QString()> chooseImportPath;
+    // The column mapping step: given the headings row and the map as far as
+    // it was recognised, fills in the missing columns; false when the
+    // operator cancelled.
+    std::function<bool(const QStringList &headings, ReadingSheet::ColumnMap &map)> mapColumns;
+
+    // The dialogs are children of parent.
+    static TBillingServices defaults(QWidget *parent);
+};
 
 // The tab "抄表计费": the reading sheet of a month, the import of the filled
 // sheet into a checked preview, the month's bills from it, and the payment
@@ -23,12 +41,8 @@ class TBillingTab : public QWidget
     Q_OBJECT
 public:
     explicit TBillingTab(QWidget *parent = nullptr);
+    ~TBillingTab() override;
 
-    QLineEdit *yearField() const { return m_year; }
-    QComboBox *monthField() const { return m_month; }
-    QComboBox *communityField() const { return m_community; }
-    QTableWidget *previewGrid() const { return m_grid; }
-    QLabel *statusLabel() const { return m_status; }
     const QList<Billing::CheckedRow> &previewRows() const { return m_rows; }
 
     // The operations of the buttons.
@@ -40,20 +54,13 @@ public:
     void printNotices();          // 打印缴费通知单
     void saveNoticesPdf();        // 通知单存为PDF
 
-    // Re-reads the communities (when the tab comes to the front).
+    // Re-reads the communities (when the tab comes to the front, and when
+    // households or the whole data changed).
     void reload();
 
-    // The file dialogs and the column mapping step; tests replace them.
-    std::function<QString(const QString &preset)> chooseSavePath;
-    std::function<QString(const QString &preset)> choosePdfPath;
-    std::function<QString()> chooseImportPath;
-    // Given the headings row and the map as far as it was recognised: fills
-    // in the missing columns; false when the operator cancelled.
-    std::function<bool(const QStringList &headings, ReadingSheet::ColumnMap &map)> mapColumns;
-
-signals:
-    // Bills were stored: the current receipts and the next number changed.
-    void billsStored();
+    // The dialogs the tab opens; it starts with defaults() of its own.
+    TBillingServices &services() { return m_services; }
+    void setServices(TBillingServices services) { m_services = std::move(services); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -69,13 +76,10 @@ private:
     QList<Billing::SheetHousehold> sheetHouseholds();
     int unknownCount() const;
 
-    QLineEdit *m_year;
-    QComboBox *m_month;
-    QComboBox *m_community;
-    QTableWidget *m_grid;
-    QLabel *m_status;
-    QPushButton *m_generate;
-    QPushButton *m_createUnknown;
+    Ui::TBillingTab *ui;
+    TRowsModel *m_previewRows;
+    TGridModel *m_preview;
+    TBillingServices m_services;
     QList<Billing::SheetRow> m_sheet;
     QList<Billing::CheckedRow> m_rows;
 };

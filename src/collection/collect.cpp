@@ -2,6 +2,7 @@
 
 #include "common/apperror.h"
 #include "common/dialogs.h"
+#include "data/dataevents.h"
 #include "data/paymentstore.h"
 #include "data/receiptstore.h"
 #include "text/numtext.h"
@@ -43,6 +44,7 @@ bool collect(TDemoDM &dm, const QString &sjxh, const QString &lbmc, const QStrin
         if (method < 0 || method >= Payments::methods().size())
             return false;
         const Payments::Payment p = Payments::pay(dm, sjxh, lbmc, Payments::methods()[method], payee.trimmed(), when);
+        emit DataEvents().paymentsChanged();
         // The receipt as it now stands (paid), for the printer.
         const std::optional<ReceiptRow> paid = stored(dm, sjxh, lbmc);
         if (print && !print(paid ? *paid : *row))

@@ -14,7 +14,8 @@ namespace Collection {
 // Takes the payment of the receipt (current or archived): refuses a receipt
 // that cannot be paid (paid already, gone, not unpaid) and a missing payee
 // with a message; asks the method through the dialog service; records the
-// payment at `when` in one transaction; then, after the commit, hands the
+// payment at `when` in one transaction; then, after the commit, says so
+// (DataEvents().paymentsChanged: the lists read it again) and hands the
 // receipt as stored to `print`, which returns whether it was printed (it
 // shows its own failure; the operator is then told that the payment is
 // kept). Returns whether a payment was recorded. A failure is shown, never

@@ -1,70 +1,53 @@
 #include "collection/collectiontab.h"
+#include "ui_collectiontab.h"
 
 #include "collection/collectionlists.h"
 #include "common/apperror.h"
 #include "common/dialogs.h"
+#include "common/filechoosers.h"
+#include "common/filterfields.h"
+#include "common/gridmodel.h"
+#include "common/rowsmodel.h"
 #include "data/billingstore.h"
+#include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/employeestore.h"
 #include "print/reminderjob.h"
 #include "print/rowsheet.h"
 #include "print/shownerrors.h"
-#include "print/spreadsheetengine.h"
 #include "text/datetext.h"
 #include "text/numtext.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
-#include <QSplitter>
-#include <QTabWidget>
-#include <QTableWidget>
-#include <QVBoxLayout>
+#include <QTableView>
 #include <algorithm>
-#include <tuple>
 
 namespace {
 
-const QString kAllCommunities = QStringLiteral("（全部社区）");
 const QString kAllPayees = QStringLiteral("（全部收款人）");
 
-QTableWidget *listGrid(const QString &name, const QStringList &headings, QWidget *parent)
+// A list of the tab: the columns of the rows' fields under their own names,
+// with the widths given (the others 100), amounts and counts right-aligned.
+TGridModel *listModel(TRowsModel *rows, const QMap<int, int> &widths, const QList<int> &rightAligned, QObject *parent)
 {
-    auto *grid = new QTableWidget(0, int(headings.size()), parent);
-    grid->setObjectName(name);
-    grid->setHorizontalHeaderLabels(headings);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setStretchLastSection(true);
-    return grid;
-}
-
-void setRow(QTableWidget *grid, int row, const QStringList &texts, const QList<int> &rightAligned = {})
-{
-    for (int c = 0; c < texts.size(); ++c) {
-        auto *item = new QTableWidgetItem(texts[c]);
+    auto *list = new TGridModel(parent);
+    QList<TGridModel::Column> columns;
+    for (int c = 0; c < rows->columnCount(); ++c) {
+        const QString field = rows->headerData(c, Qt::Horizontal).toString();
+        columns.append({field, field, widths.value(c, 100), {}});
         if (rightAligned.contains(c))
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid->setItem(row, c, item);
+            columns.last().align = Qt::AlignRight | Qt::AlignVCenter;
     }
-}
-
-QComboBox *monthBox(const QString &name, QWidget *parent)
-{
-    auto *box = new QComboBox(parent);
-    box->setObjectName(name);
-    for (int m = 1; m <= 12; ++m)
-        box->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
-    return box;
+    list->setColumns(columns);
+    list->setSourceModel(rows);
+    return list;
 }
 
 QString withSuffix(QString path, const QString &fallback)
@@ -76,191 +59,85 @@ QString withSuffix(QString path, const QString &fallback)
 
 } // namespace
 
-TCollectionTab::TCollectionTab(QWidget *parent) : QWidget(parent)
+TCollectionServices TCollectionServices::defaults(QWidget *parent)
 {
+    TCollectionServices s;
+    s.chooseExportPath = [parent](const QString &preset) {
+        return FileChoosers::saveSpreadsheet(parent, QStringLiteral("导出到"), preset);
+    };
+    s.choosePdfPath = [parent](const QString &preset) {
+        return FileChoosers::savePdf(parent, QStringLiteral("催费通知单保存到"), preset);
+    };
+    return s;
+}
+
+TCollectionTab::TCollectionTab(QWidget *parent)
+    : QWidget(parent), ui(new Ui::TCollectionTab),
+      m_arrearsRows(new TRowsModel(CollectionLists::arrearsFields(), this)),
+      m_unpaidRows(new TRowsModel(CollectionLists::unpaidFields(), this)),
+      m_methodRows(new TRowsModel(CollectionLists::methodFields(), this)),
+      m_takingsRows(new TRowsModel(CollectionLists::takingsFields(), this)),
+      m_arrearsList(listModel(m_arrearsRows, {{0, 120}}, {3, 4}, this)),
+      m_unpaidList(listModel(m_unpaidRows, {}, {2}, this)),
+      m_methodList(listModel(m_methodRows, {{0, 120}, {1, 80}, {2, 120}}, {1, 2}, this)),
+      m_takingsList(listModel(m_takingsRows, {{0, 140}, {1, 70}, {2, 72}, {3, 72}, {4, 80}, {5, 90}, {6, 80}, {7, 90}}, {3}, this)),
+      m_services(TCollectionServices::defaults(this))
+{
+    ui->setupUi(this);
     setObjectName(QStringLiteral("CollectionTab"));
-    auto *top = new QVBoxLayout(this);
-    top->setContentsMargins(0, 0, 0, 0);
-    m_pages = new QTabWidget(this);
-    m_pages->setObjectName(QStringLiteral("cPages"));
-    m_pages->addTab(buildArrearsPage(), QStringLiteral("欠费查询"));
-    m_pages->addTab(buildTakingsPage(), QStringLiteral("收费日报"));
-    top->addWidget(m_pages);
 
-    chooseExportPath = [this](const QString &preset) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("导出到"), preset,
-                                            QStringLiteral("Excel 2007 工作簿 (*.xlsx);;OpenDocument 电子表格 (*.ods);;Excel 工作簿 (*.xls)"));
-    };
-    choosePdfPath = [this](const QString &preset) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("催费通知单保存到"), preset, QStringLiteral("PDF 文件 (*.pdf)"));
-    };
+    // 欠费查询
+    ui->cCommunity->addItem(FilterFields::kAllCommunities);
+    ui->cToMonth->setCurrentIndex(11);
+    m_arrearsList->showIn(ui->cArrears);
+    ui->cArrears->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_unpaidList->showIn(ui->cUnpaid);
+    ui->cArrearsSplit->setStretchFactor(0, 3);
+    ui->cArrearsSplit->setStretchFactor(1, 1);
+    connect(ui->cHousehold, &QLineEdit::returnPressed, this, &TCollectionTab::queryArrears);
+    connect(ui->cQueryArrears, &QPushButton::clicked, this, &TCollectionTab::queryArrears);
+    connect(ui->cExportArrears, &QPushButton::clicked, this, &TCollectionTab::exportArrears);
+    connect(ui->cPrintReminders, &QPushButton::clicked, this, &TCollectionTab::printReminders);
+    connect(ui->cRemindersPdf, &QPushButton::clicked, this, &TCollectionTab::saveRemindersPdf);
+    connect(ui->cCollect, &QPushButton::clicked, this, &TCollectionTab::collectSelected);
+    connect(ui->cArrears->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { showUnpaidOf(current.row()); });
+    connect(ui->cUnpaid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { ui->cCollect->setEnabled(current.row() >= 0); });
+    connect(ui->cUnpaid, &QTableView::doubleClicked, this, [this] { collectSelected(); });
+
+    // 收费日报
+    ui->cFromDate->setDate(DateText::today());
+    ui->cToDate->setDate(DateText::today());
+    ui->cPayee->addItem(kAllPayees);
+    m_methodList->showIn(ui->cMethods);
+    m_takingsList->showIn(ui->cTakings);
+    connect(ui->cQueryTakings, &QPushButton::clicked, this, &TCollectionTab::queryTakings);
+    connect(ui->cExportTakings, &QPushButton::clicked, this, &TCollectionTab::exportTakings);
+    connect(ui->cPrintTakings, &QPushButton::clicked, this, &TCollectionTab::printTakings);
+
+    // The lists show what is stored: they are read again after every change
+    // of receipts or payments, and after the connection was opened again.
+    for (auto changed : {&TDataEvents::receiptsChanged, &TDataEvents::paymentsChanged})
+        connect(&DataEvents(), changed, this, &TCollectionTab::reload);
+    connect(&DataEvents(), &TDataEvents::reconnected, this, &TCollectionTab::reload);
 }
 
-QWidget *TCollectionTab::buildArrearsPage()
+TCollectionTab::~TCollectionTab()
 {
-    auto *page = new QWidget(this);
-    auto *layout = new QVBoxLayout(page);
-
-    auto *filters = new QGroupBox(QStringLiteral("查询条件"), page);
-    auto *row = new QHBoxLayout(filters);
-    m_community = new QComboBox(filters);
-    m_community->setObjectName(QStringLiteral("cCommunity"));
-    m_community->setMinimumWidth(140);
-    m_community->addItem(kAllCommunities);
-    m_household = new QLineEdit(filters);
-    m_household->setObjectName(QStringLiteral("cHousehold"));
-    m_household->setPlaceholderText(QStringLiteral("户号或户名"));
-    m_household->setFixedWidth(120);
-    m_fromYear = new QLineEdit(filters);
-    m_fromYear->setObjectName(QStringLiteral("cFromYear"));
-    m_fromYear->setMaxLength(4);
-    m_fromYear->setFixedWidth(50);
-    m_fromYear->setPlaceholderText(QStringLiteral("不限"));
-    m_fromMonth = monthBox(QStringLiteral("cFromMonth"), filters);
-    m_toYear = new QLineEdit(filters);
-    m_toYear->setObjectName(QStringLiteral("cToYear"));
-    m_toYear->setMaxLength(4);
-    m_toYear->setFixedWidth(50);
-    m_toYear->setPlaceholderText(QStringLiteral("不限"));
-    m_toMonth = monthBox(QStringLiteral("cToMonth"), filters);
-    m_toMonth->setCurrentIndex(11);
-    row->addWidget(new QLabel(QStringLiteral("社区"), filters));
-    row->addWidget(m_community);
-    row->addWidget(new QLabel(QStringLiteral("住户"), filters));
-    row->addWidget(m_household);
-    row->addWidget(new QLabel(QStringLiteral("从"), filters));
-    row->addWidget(m_fromYear);
-    row->addWidget(new QLabel(QStringLiteral("年"), filters));
-    row->addWidget(m_fromMonth);
-    row->addWidget(new QLabel(QStringLiteral("月 至"), filters));
-    row->addWidget(m_toYear);
-    row->addWidget(new QLabel(QStringLiteral("年"), filters));
-    row->addWidget(m_toMonth);
-    row->addWidget(new QLabel(QStringLiteral("月"), filters));
-    row->addStretch();
-    layout->addWidget(filters);
-    connect(m_household, &QLineEdit::returnPressed, this, &TCollectionTab::queryArrears);
-
-    auto *buttons = new QHBoxLayout;
-    auto button = [&](const QString &name, const QString &caption, void (TCollectionTab::*slot)()) {
-        auto *b = new QPushButton(caption, page);
-        b->setObjectName(name);
-        connect(b, &QPushButton::clicked, this, slot);
-        buttons->addWidget(b);
-        return b;
-    };
-    button(QStringLiteral("cQueryArrears"), QStringLiteral("查询"), &TCollectionTab::queryArrears);
-    button(QStringLiteral("cExportArrears"), QStringLiteral("导出"), &TCollectionTab::exportArrears);
-    button(QStringLiteral("cPrintReminders"), QStringLiteral("打印催费通知单"), &TCollectionTab::printReminders);
-    button(QStringLiteral("cRemindersPdf"), QStringLiteral("催费通知单存为PDF"), &TCollectionTab::saveRemindersPdf);
-    buttons->addStretch();
-    m_collect = button(QStringLiteral("cCollect"), QStringLiteral("收款"), &TCollectionTab::collectSelected);
-    m_collect->setEnabled(false);
-    layout->addLayout(buttons);
-
-    auto *split = new QSplitter(Qt::Vertical, page);
-    m_arrearsGrid = listGrid(QStringLiteral("cArrears"),
-                             {QStringLiteral("社区"), QStringLiteral("户号"), QStringLiteral("户名"), QStringLiteral("欠费月数"),
-                              QStringLiteral("欠费金额"), QStringLiteral("欠费月份")},
-                             split);
-    m_arrearsGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_arrearsGrid->setColumnWidth(0, 120);
-    m_unpaidGrid = listGrid(QStringLiteral("cUnpaid"),
-                            {QStringLiteral("月份"), QStringLiteral("收据号"), QStringLiteral("金额"), QStringLiteral("所在")}, split);
-    m_unpaidGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    split->addWidget(m_arrearsGrid);
-    split->addWidget(m_unpaidGrid);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 1);
-    layout->addWidget(split, 1);
-    m_arrearsStatus = new QLabel(QStringLiteral("选择条件后按“查询”，列出未付款的收据。"), page);
-    m_arrearsStatus->setObjectName(QStringLiteral("cArrearsStatus"));
-    layout->addWidget(m_arrearsStatus);
-
-    connect(m_arrearsGrid, &QTableWidget::currentCellChanged, this, [this](int r) { showUnpaidOf(r); });
-    connect(m_unpaidGrid, &QTableWidget::currentCellChanged, this,
-            [this](int r) { m_collect->setEnabled(r >= 0); });
-    connect(m_unpaidGrid, &QTableWidget::cellDoubleClicked, this, [this] { collectSelected(); });
-    return page;
-}
-
-QWidget *TCollectionTab::buildTakingsPage()
-{
-    auto *page = new QWidget(this);
-    auto *layout = new QVBoxLayout(page);
-    auto *filters = new QGroupBox(QStringLiteral("查询条件"), page);
-    auto *row = new QHBoxLayout(filters);
-    const auto dateField = [&](const QString &name) {
-        auto *d = new QDateEdit(DateText::today(), filters);
-        d->setObjectName(name);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setCalendarPopup(true);
-        return d;
-    };
-    m_fromDate = dateField(QStringLiteral("cFromDate"));
-    m_toDate = dateField(QStringLiteral("cToDate"));
-    m_payee = new QComboBox(filters);
-    m_payee->setObjectName(QStringLiteral("cPayee"));
-    m_payee->setEditable(true);
-    m_payee->setMinimumWidth(120);
-    m_payee->addItem(kAllPayees);
-    row->addWidget(new QLabel(QStringLiteral("收款日期从"), filters));
-    row->addWidget(m_fromDate);
-    row->addWidget(new QLabel(QStringLiteral("至"), filters));
-    row->addWidget(m_toDate);
-    row->addWidget(new QLabel(QStringLiteral("收款人"), filters));
-    row->addWidget(m_payee);
-    row->addStretch();
-    layout->addWidget(filters);
-
-    auto *buttons = new QHBoxLayout;
-    for (const auto &[name, caption, slot] :
-         {std::tuple{"cQueryTakings", "查询", &TCollectionTab::queryTakings},
-          std::tuple{"cExportTakings", "导出", &TCollectionTab::exportTakings},
-          std::tuple{"cPrintTakings", "打印", &TCollectionTab::printTakings}}) {
-        auto *b = new QPushButton(QString::fromUtf8(caption), page);
-        b->setObjectName(QString::fromLatin1(name));
-        connect(b, &QPushButton::clicked, this, slot);
-        buttons->addWidget(b);
-    }
-    buttons->addStretch();
-    layout->addLayout(buttons);
-
-    m_methodGrid = listGrid(QStringLiteral("cMethods"), {QStringLiteral("收款方式"), QStringLiteral("笔数"), QStringLiteral("金额")}, page);
-    m_methodGrid->setMaximumHeight(190);   // the four methods and the total
-    m_methodGrid->horizontalHeader()->setStretchLastSection(false);
-    m_methodGrid->setColumnWidth(0, 120);
-    m_methodGrid->setColumnWidth(1, 80);
-    m_methodGrid->setColumnWidth(2, 120);
-    layout->addWidget(m_methodGrid);
-    m_takingsGrid = listGrid(QStringLiteral("cTakings"),
-                             {QStringLiteral("收款时间"), QStringLiteral("收款人"), QStringLiteral("收款方式"), QStringLiteral("金额"),
-                              QStringLiteral("收据号"), QStringLiteral("社区"), QStringLiteral("户号"), QStringLiteral("户名"),
-                              QStringLiteral("月份")},
-                             page);
-    for (const auto &[column, width] : {std::pair{0, 140}, {1, 70}, {2, 72}, {3, 72}, {4, 80}, {5, 90}, {6, 80}, {7, 90}})
-        m_takingsGrid->setColumnWidth(column, width);
-    layout->addWidget(m_takingsGrid, 1);
-    m_takingsStatus = new QLabel(QStringLiteral("选择日期和收款人后按“查询”。"), page);
-    m_takingsStatus->setObjectName(QStringLiteral("cTakingsStatus"));
-    layout->addWidget(m_takingsStatus);
-    return page;
+    delete ui;
 }
 
 void TCollectionTab::reload()
 {
     RunShowingErrors([this] {
         TDemoDM &dm = DemoDM();
-        const QString community = m_community->currentText();
-        m_community->clear();
-        m_community->addItem(kAllCommunities);
-        m_community->addItems(Billing::communities(dm));
-        m_community->setCurrentIndex(std::max(0, int(m_community->findText(community))));
-        const QString payee = m_payee->currentText();
-        m_payee->clear();
-        m_payee->addItem(kAllPayees);
-        m_payee->addItems(Employees::namesOfType(dm, QStringLiteral("收款人")));
-        m_payee->setEditText(payee.isEmpty() ? kAllPayees : payee);
+        FilterFields::setCommunities(ui->cCommunity, Billing::communities(dm));
+        const QString payee = ui->cPayee->currentText();
+        ui->cPayee->clear();
+        ui->cPayee->addItem(kAllPayees);
+        ui->cPayee->addItems(Employees::namesOfType(dm, QStringLiteral("收款人")));
+        ui->cPayee->setEditText(payee.isEmpty() ? kAllPayees : payee);
         // The arrears are what the tab is opened for: listed at once.
         queryArrears();
         if (m_takingsShown)
@@ -273,49 +150,52 @@ void TCollectionTab::reload()
 Payments::ArrearsFilter TCollectionTab::arrearsFilter() const
 {
     Payments::ArrearsFilter f;
-    f.cmc = m_community->currentIndex() <= 0 ? QString() : m_community->currentText();
-    f.household = m_household->text().trimmed();
-    f.fromPeriod = CollectionLists::periodOf(m_fromYear->text(), m_fromMonth->currentText(), QStringLiteral("起始年月"));
-    f.toPeriod = CollectionLists::periodOf(m_toYear->text(), m_toMonth->currentText(), QStringLiteral("截止年月"));
+    f.cmc = FilterFields::chosenCommunity(ui->cCommunity);
+    f.household = ui->cHousehold->text().trimmed();
+    f.fromPeriod = CollectionLists::periodOf(ui->cFromYear->text(), ui->cFromMonth->currentText(), QStringLiteral("起始年月"));
+    f.toPeriod = CollectionLists::periodOf(ui->cToYear->text(), ui->cToMonth->currentText(), QStringLiteral("截止年月"));
     if (f.fromPeriod > 0 && f.toPeriod > 0 && f.fromPeriod > f.toPeriod)
         throw AppError(QStringLiteral("起始年月不能晚于截止年月。"));
     return f;
+}
+
+// The household a line stands for, to find it again in another result.
+static QString householdKey(const Payments::ArrearsLine &line)
+{
+    return line.bhh + QLatin1Char('\t') + line.bhmc;
 }
 
 void TCollectionTab::queryArrears()
 {
     RunShowingErrors([this] {
         const Payments::ArrearsFilter f = arrearsFilter();
+        // The household shown before stays chosen when it still owes.
+        const int before = ui->cArrears->currentIndex().row();
+        const QString kept = before >= 0 && before < m_arrears.lines.size() ? householdKey(m_arrears.lines[before]) : QString();
         m_arrears = Payments::arrears(DemoDM(), f);
         m_arrearsShown = true;
-        showArrears();
+        showArrears(kept);
     });
 }
 
-void TCollectionTab::showArrears()
+void TCollectionTab::showArrears(const QString &keptHousehold)
 {
-    // The household shown before stays chosen when it still owes.
-    const int before = m_arrearsGrid->currentRow();
-    const QString kept = before >= 0 && m_arrearsGrid->item(before, 2)
-        ? m_arrearsGrid->item(before, 1)->text() + QLatin1Char('\t') + m_arrearsGrid->item(before, 2)->text()
-        : QString();
-    m_arrearsGrid->clearSelection();
-    m_arrearsGrid->setRowCount(int(m_arrears.lines.size()));
+    QList<QStringList> lines;
     int again = -1;
-    for (int i = 0; i < m_arrears.lines.size(); ++i) {
-        const Payments::ArrearsLine &l = m_arrears.lines[i];
-        setRow(m_arrearsGrid, i,
-               {l.cmc, l.bhh, l.bhmc, QString::number(l.months), FormatMoney(l.sum), CollectionLists::monthsOf(l)}, {3, 4});
-        if (!kept.isEmpty() && l.bhh + QLatin1Char('\t') + l.bhmc == kept)
-            again = i;
+    for (const Payments::ArrearsLine &l : std::as_const(m_arrears.lines)) {
+        if (!keptHousehold.isEmpty() && householdKey(l) == keptHousehold)
+            again = int(lines.size());
+        lines.append(CollectionLists::arrearsLine(l));
     }
-    m_arrearsStatus->setText(QStringLiteral("欠费住户：%1户　未付款收据：%2张　欠费合计：%3元")
-                                 .arg(m_arrears.lines.size())
-                                 .arg(m_arrears.count)
-                                 .arg(FormatMoney(m_arrears.total)));
+    ui->cArrears->clearSelection();
+    m_arrearsRows->setRows(lines);
+    ui->cArrearsStatus->setText(QStringLiteral("欠费住户：%1户　未付款收据：%2张　欠费合计：%3元")
+                                    .arg(m_arrears.lines.size())
+                                    .arg(m_arrears.count)
+                                    .arg(FormatMoney(m_arrears.total)));
     const int current = again >= 0 ? again : (m_arrears.lines.isEmpty() ? -1 : 0);
     if (current >= 0)
-        m_arrearsGrid->setCurrentCell(current, 0);
+        ui->cArrears->setCurrentIndex(m_arrearsList->index(current, 0));
     showUnpaidOf(current);
 }
 
@@ -323,23 +203,19 @@ void TCollectionTab::showUnpaidOf(int line)
 {
     const QList<Payments::UnpaidReceipt> receipts =
         line >= 0 && line < m_arrears.lines.size() ? m_arrears.lines[line].receipts : QList<Payments::UnpaidReceipt>();
-    m_unpaidGrid->setRowCount(int(receipts.size()));
-    for (int i = 0; i < receipts.size(); ++i) {
-        const Payments::UnpaidReceipt &r = receipts[i];
-        setRow(m_unpaidGrid, i,
-               {Payments::monthText(r.nf, r.yf), r.sjxh, FormatMoney(r.cost),
-                r.archived ? QStringLiteral("历史收据") : QStringLiteral("当前收据")},
-               {2});
-    }
+    QList<QStringList> lines;
+    for (const Payments::UnpaidReceipt &r : receipts)
+        lines.append(CollectionLists::unpaidLine(r));
+    m_unpaidRows->setRows(lines);
     if (!receipts.isEmpty())
-        m_unpaidGrid->setCurrentCell(0, 0);
-    m_collect->setEnabled(!receipts.isEmpty());
+        ui->cUnpaid->setCurrentIndex(m_unpaidList->index(0, 0));
+    ui->cCollect->setEnabled(!receipts.isEmpty());
 }
 
 void TCollectionTab::collectSelected()
 {
-    const int line = m_arrearsGrid->currentRow();
-    const int receipt = m_unpaidGrid->currentRow();
+    const int line = ui->cArrears->currentIndex().row();
+    const int receipt = ui->cUnpaid->currentIndex().row();
     if (line < 0 || line >= m_arrears.lines.size() || receipt < 0 || receipt >= m_arrears.lines[line].receipts.size()) {
         Dialogs::message(QStringLiteral("请先选择一张未付款的收据。"));
         return;
@@ -355,7 +231,7 @@ void TCollectionTab::exportArrears()
         return;
     }
     RunShowingErrors([this] {
-        QString path = chooseExportPath(QStringLiteral("欠费查询%1.xlsx").arg(DateText::today().toString(QStringLiteral("yyyyMMdd"))));
+        QString path = m_services.chooseExportPath(QStringLiteral("欠费查询%1.xlsx").arg(DateText::today().toString(QStringLiteral("yyyyMMdd"))));
         if (path.isEmpty())
             return;
         path = withSuffix(path, QStringLiteral("xlsx"));
@@ -372,7 +248,7 @@ QList<Payments::ArrearsLine> TCollectionTab::reminderLines()
         return {};
     }
     QList<int> rows;
-    for (const QModelIndex &i : m_arrearsGrid->selectionModel()->selectedRows())
+    for (const QModelIndex &i : ui->cArrears->selectionModel()->selectedRows())
         rows.append(i.row());
     std::sort(rows.begin(), rows.end());
     QList<Payments::ArrearsLine> lines;
@@ -417,7 +293,7 @@ void TCollectionTab::saveRemindersPdf()
 {
     QString path;
     const auto ready = [this, &path] {
-        path = choosePdfPath(QStringLiteral("催费通知单%1.pdf").arg(DateText::today().toString(QStringLiteral("yyyyMMdd"))));
+        path = m_services.choosePdfPath(QStringLiteral("催费通知单%1.pdf").arg(DateText::today().toString(QStringLiteral("yyyyMMdd"))));
         if (path.isEmpty())
             return false;
         if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
@@ -435,11 +311,11 @@ void TCollectionTab::saveRemindersPdf()
 Payments::TakingsFilter TCollectionTab::takingsFilter() const
 {
     Payments::TakingsFilter f;
-    f.from = m_fromDate->date();
-    f.to = m_toDate->date();
+    f.from = ui->cFromDate->date();
+    f.to = ui->cToDate->date();
     if (f.from > f.to)
         throw AppError(QStringLiteral("起始日期不能晚于截止日期。"));
-    const QString payee = m_payee->currentText().trimmed();
+    const QString payee = ui->cPayee->currentText().trimmed();
     f.payee = payee == kAllPayees ? QString() : payee;
     return f;
 }
@@ -460,27 +336,19 @@ Payments::TakingsFilter TCollectionTab::readTakings()
 
 void TCollectionTab::showTakings()
 {
-    m_methodGrid->setRowCount(int(m_takings.byMethod.size()) + 1);
-    int row = 0;
-    for (const Payments::MethodSum &m : m_takings.byMethod)
-        setRow(m_methodGrid, row++, {m.method, QString::number(m.count), FormatMoney(m.sum)}, {1, 2});
-    setRow(m_methodGrid, row, {QStringLiteral("合计"), QString::number(m_takings.count), FormatMoney(m_takings.total)}, {1, 2});
-    m_takingsGrid->setRowCount(int(m_takings.rows.size()));
-    for (int i = 0; i < m_takings.rows.size(); ++i) {
-        const Payments::TakingsRow &r = m_takings.rows[i];
-        setRow(m_takingsGrid, i,
-               {r.payment.sksj, r.payment.skr, r.payment.skfs, FormatMoney(r.payment.je), r.payment.sjxh, r.cmc, r.bhh,
-                r.bhmc, Payments::monthText(r.nf, r.yf)},
-               {3});
-    }
-    m_takingsStatus->setText(QStringLiteral("收款笔数：%1　收款合计：%2元").arg(m_takings.count).arg(FormatMoney(m_takings.total)));
+    m_methodRows->setRows(CollectionLists::methodLines(m_takings));
+    QList<QStringList> lines;
+    for (const Payments::TakingsRow &r : std::as_const(m_takings.rows))
+        lines.append(CollectionLists::takingsLine(r));
+    m_takingsRows->setRows(lines);
+    ui->cTakingsStatus->setText(QStringLiteral("收款笔数：%1　收款合计：%2元").arg(m_takings.count).arg(FormatMoney(m_takings.total)));
 }
 
 void TCollectionTab::exportTakings()
 {
     RunShowingErrors([this] {
         const Payments::TakingsFilter f = readTakings();
-        QString path = chooseExportPath(
+        QString path = m_services.chooseExportPath(
             QStringLiteral("收费日报%1-%2.xlsx").arg(f.from.toString(QStringLiteral("yyyyMMdd")), f.to.toString(QStringLiteral("yyyyMMdd"))));
         if (path.isEmpty())
             return;

@@ -5,45 +5,40 @@
 #include <QWidget>
 #include <functional>
 
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTabWidget;
-class QTableWidget;
+namespace Ui {
+class TCollectionTab;
+}
 class ReminderJob;
+class TGridModel;
+class TRowsModel;
+
+// What the collection tab needs from outside; defaults() gives the real ones.
+struct TCollectionServices
+{
+    // The save dialogs of the exports and of the reminders' PDF: given the
+    // preset name, the chosen path ("" when cancelled).
+    std::function<QString(const QString &preset)> chooseExportPath;
+    std::function<QString(const QString &preset)> choosePdfPath;
+
+    // The dialogs are children of parent.
+    static TCollectionServices defaults(QWidget *parent);
+};
 
 // The tab "收费管理": "欠费查询" (the unpaid receipts per household, with
 // export, reminders and "收款" on a receipt) and "收费日报" (the payments of
-// a period by method, with export and print). The lists come from Payments;
-// the tab reads its fields, asks and shows. Taking a payment is the main
-// window's: the tab asks for it with collectRequested.
+// a period by method, with export and print). The lists come from Payments
+// and are made of the same rows as their files (CollectionLists); the tab
+// reads its fields, asks and shows. Taking a payment is the main window's:
+// the tab asks for it with collectRequested.
 class TCollectionTab : public QWidget
 {
     Q_OBJECT
 public:
     explicit TCollectionTab(QWidget *parent = nullptr);
+    ~TCollectionTab() override;
 
-    QTabWidget *pages() const { return m_pages; }
-    // 欠费查询
-    QComboBox *communityField() const { return m_community; }
-    QLineEdit *householdField() const { return m_household; }
-    QLineEdit *fromYearField() const { return m_fromYear; }
-    QComboBox *fromMonthField() const { return m_fromMonth; }
-    QLineEdit *toYearField() const { return m_toYear; }
-    QComboBox *toMonthField() const { return m_toMonth; }
-    QTableWidget *arrearsGrid() const { return m_arrearsGrid; }
-    QTableWidget *unpaidGrid() const { return m_unpaidGrid; }
-    QLabel *arrearsStatus() const { return m_arrearsStatus; }
+    // What the lists show.
     const Payments::Arrears &arrears() const { return m_arrears; }
-    // 收费日报
-    QDateEdit *fromDateField() const { return m_fromDate; }
-    QDateEdit *toDateField() const { return m_toDate; }
-    QComboBox *payeeField() const { return m_payee; }
-    QTableWidget *methodGrid() const { return m_methodGrid; }
-    QTableWidget *takingsGrid() const { return m_takingsGrid; }
-    QLabel *takingsStatus() const { return m_takingsStatus; }
     const Payments::Takings &takings() const { return m_takings; }
 
     // The operations of the buttons.
@@ -56,22 +51,21 @@ public:
     void exportTakings();      // 导出
     void printTakings();       // 打印
 
-    // Re-reads the communities and payees, and the lists shown so far (after
-    // a payment, or when the tab comes to the front).
+    // Re-reads the communities and payees, and the lists shown so far (when
+    // the tab comes to the front, and after receipts, payments or the whole
+    // data changed).
     void reload();
 
-    // The file dialogs; tests replace them.
-    std::function<QString(const QString &preset)> chooseExportPath;
-    std::function<QString(const QString &preset)> choosePdfPath;
+    // The dialogs the tab opens; it starts with defaults() of its own.
+    TCollectionServices &services() { return m_services; }
+    void setServices(TCollectionServices services) { m_services = std::move(services); }
 
 signals:
     // "收款" on an unpaid receipt: the main window takes the payment.
     void collectRequested(const QString &sjxh, const QString &lbmc);
 
 private:
-    QWidget *buildArrearsPage();
-    QWidget *buildTakingsPage();
-    void showArrears();
+    void showArrears(const QString &keptHousehold);
     void showUnpaidOf(int line);
     void showTakings();
     // Reads the takings of the fields' period and shows them.
@@ -85,23 +79,16 @@ private:
     // after a question; empty when there are none or the operator declined.
     QList<Payments::ArrearsLine> reminderLines();
 
-    QTabWidget *m_pages;
-    QComboBox *m_community;
-    QLineEdit *m_household;
-    QLineEdit *m_fromYear;
-    QComboBox *m_fromMonth;
-    QLineEdit *m_toYear;
-    QComboBox *m_toMonth;
-    QTableWidget *m_arrearsGrid;
-    QTableWidget *m_unpaidGrid;
-    QLabel *m_arrearsStatus;
-    QPushButton *m_collect;
-    QDateEdit *m_fromDate;
-    QDateEdit *m_toDate;
-    QComboBox *m_payee;
-    QTableWidget *m_methodGrid;
-    QTableWidget *m_takingsGrid;
-    QLabel *m_takingsStatus;
+    Ui::TCollectionTab *ui;
+    TRowsModel *m_arrearsRows;
+    TRowsModel *m_unpaidRows;
+    TRowsModel *m_methodRows;
+    TRowsModel *m_takingsRows;
+    TGridModel *m_arrearsList;
+    TGridModel *m_unpaidList;
+    TGridModel *m_methodList;
+    TGridModel *m_takingsList;
+    TCollectionServices m_services;
     Payments::Arrears m_arrears;
     Payments::Takings m_takings;
     bool m_arrearsShown = false;

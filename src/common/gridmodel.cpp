@@ -113,6 +113,8 @@ const QList<int> &TGridModel::map() const
         for (const Column &c : m_columns)
             m_map << sourceColumn(c.field);
         m_markSource = m_markField.isEmpty() ? -1 : sourceColumn(m_markField);
+        for (const Mark &mark : m_moreMarks)
+            mark.source = sourceColumn(mark.field);
         m_mapValid = true;
     }
     return m_map;
@@ -187,10 +189,18 @@ void TGridModel::setRowMark(const QString &field, const QVariant &value, const Q
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::BackgroundRole});
 }
 
+void TGridModel::addRowMark(const QString &field, const QVariant &value, const QColor &colour)
+{
+    m_moreMarks.append({field, value, colour});
+    m_mapValid = false;
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::BackgroundRole});
+}
+
 QVariant TGridModel::data(const QModelIndex &index, int role) const
 {
-    // A grid asks for many roles of every cell it paints; three have answers.
-    if (role != Qt::DisplayRole && role != Qt::TextAlignmentRole && role != Qt::BackgroundRole)
+    // A grid asks for many roles of every cell it paints; four have answers.
+    if (role != Qt::DisplayRole && role != Qt::TextAlignmentRole && role != Qt::BackgroundRole && role != Qt::ToolTipRole)
         return {};
     const QModelIndex src = mapToSource(index);
     if (!src.isValid())
@@ -207,9 +217,20 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
         const int c = m_markSource;
         if (c >= 0 && src.siblingAtColumn(c).data(Qt::DisplayRole) == m_markValue)
             return QBrush(m_markColour);
+        for (const Mark &mark : m_moreMarks)
+            if (mark.source >= 0 && src.siblingAtColumn(mark.source).data(Qt::DisplayRole) == mark.value)
+                return QBrush(mark.colour);
         return {};
     }
+    if (role == Qt::ToolTipRole) {
+        const Column &c = m_columns[index.column()];
+        if (!c.toolTip || v.isNull())
+            return {};
+        return c.format ? c.format(v) : v.toString();
+    }
     if (role == Qt::TextAlignmentRole) {
+        if (const Qt::Alignment a = m_columns[index.column()].align; a != Qt::Alignment())
+            return int(a);
         switch (v.typeId()) {
         case QMetaType::Double:
         case QMetaType::Int:

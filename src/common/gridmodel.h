@@ -23,6 +23,8 @@ public:
         int width = 64;
         std::function<QString(const QVariant &)> format; // empty: the value as text
         bool hidden = false;                              // kept in the model, not shown
+        Qt::Alignment align = {};                         // empty: by the value's type
+        bool toolTip = false;                             // the cell's whole text as its tool tip
     };
 
     explicit TGridModel(QObject *parent = nullptr);
@@ -36,6 +38,12 @@ public:
     void setRowMark(const QString &field, const QVariant &value, const QColor &colour = kMarkColour);
     // The background of a marked row unless a grid names another: light red.
     static inline const QColor kMarkColour = QColor(255, 214, 214);
+    // A further mark, asked after the one of setRowMark (and after the
+    // further ones added before it): a row takes the first mark it matches.
+    void addRowMark(const QString &field, const QVariant &value, const QColor &colour);
+    // The background of a row that is pointed out without being refused:
+    // light yellow.
+    static inline const QColor kHintColour = QColor(255, 245, 190);
 
     // The value of a column of the source (shown or not) in a row.
     QVariant fieldValue(int row, const QString &field) const;
@@ -72,6 +80,14 @@ private:
     QVariant m_markValue;
     QColor m_markColour;
     mutable int m_markSource = -1;   // found with the map
+    struct Mark
+    {
+        QString field;
+        QVariant value;
+        QColor colour;
+        mutable int source = -1;   // found with the map
+    };
+    QList<Mark> m_moreMarks;
     mutable QList<int> m_map;
     mutable bool m_mapValid = false;
     QList<QMetaObject::Connection> m_connections;

@@ -7,6 +7,7 @@
 #include "common/gridmodel.h"
 #include "common/operation.h"
 #include "common/screenkeys.h"
+#include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/historyrows.h"
 #include "data/serials.h"
@@ -113,6 +114,10 @@ THistoryTab::THistoryTab(QWidget *parent)
     grid->verticalHeader()->setDefaultSectionSize(22);
     grid->verticalHeader()->hide();   // the numbers are in 序号
     ScreenKeys::onCtrlDelete(grid, this, [this] { deleteSelectedRow(); });
+    // A payment changes the state a listed receipt shows; a connection
+    // opened again brings the list back (see reopenList).
+    connect(&DataEvents(), &TDataEvents::paymentsChanged, this, [this] { reopenList(false); });
+    connect(&DataEvents(), &TDataEvents::reconnected, this, &THistoryTab::reopenList);
     ScreenKeys::addGridAction(grid, QStringLiteral("收款"), QStringLiteral("DBGrid5Collect"), this, [this] {
         if (const int row = selectedRow(); row >= 0)
             emit collectRequested(m_list->fieldValue(row, QStringLiteral("sjxh")).toString(),
@@ -394,6 +399,7 @@ void THistoryTab::deleteSelectedRow()
             Receipts::removeRow(dm, m_listTable, iid);
             tx.commit();
         }
+        emit DataEvents().receiptsChanged();
         // The row goes; the others keep their numbers and the totals stay.
         removeListedRow(row);
     });
@@ -424,6 +430,7 @@ void THistoryTab::doArchive()
         Dialogs::message(QStringLiteral("单据导出到历史表失败！"));
         return;
     }
+    emit DataEvents().receiptsChanged();
     emit archived();
     Dialogs::message(QStringLiteral("单据导出到历史表成功！"));
     emit newReceiptRequested();
@@ -445,8 +452,10 @@ void THistoryTab::doRestore()
     // or listed from the deleted receipts) is not moved again: the move
     // would first remove the current receipt with this number and then
     // find nothing to put back.
-    if (Receipts::inHistory(dm, sjxh))
+    if (Receipts::inHistory(dm, sjxh)) {
         Receipts::restore(dm, sjxh);
+        emit DataEvents().receiptsChanged();
+    }
     // The list keeps showing the row until the next query.
     emit receiptRestored(sjxh);
 }
@@ -473,6 +482,7 @@ void THistoryTab::doDelete()
     if (!Dialogs::question(QStringLiteral("您确定要删除单据号为：%1的数据吗？").arg(sjxh)))
         return;
     Receipts::removeFromHistory(dm, sjxh, lbmc);
+    emit DataEvents().receiptsChanged();
     // The row is gone; the others keep their numbers, the totals stay.
     removeListedRow(row);
 }

@@ -3,6 +3,8 @@
 // screen's handlers, in the same order as before.
 #include "settings/global.h"
 #include "app/orderform.h"
+#include "basedata/basedatatab.h"
+#include "billing/billingtab.h"
 #include "collection/collectiontab.h"
 #include "common/gridmodel.h"
 #include "data/paymentstore.h"
@@ -14,14 +16,15 @@
 #include "entry/entryfield.h"
 #include "entry/entrytab.h"
 #include "print/receiptprint.h"
+#include "controls.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"
 #include "text/datetext.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QTableView>
-#include <QTableWidget>
 #include <QPushButton>
 #include <QtTest>
 #include <memory>
@@ -187,13 +190,80 @@ private slots:
         QVERIFY(tab);
         tab->queryArrears();
         QCOMPARE(tab->arrears().count, 1);
-        QCOMPARE(tab->unpaidGrid()->item(0, 1)->text(), QStringLiteral("00000012"));
+        QCOMPARE(control<QTableView>(tab, "cUnpaid")->model()->index(0, 1).data().toString(), QStringLiteral("00000012"));
         t.dialogs.pick(0);
         tab->findChild<QPushButton *>(QStringLiteral("cCollect"))->click();
         QVERIFY(Payments::paymentOf(DemoDM(), QStringLiteral("00000012"), Schema::kReceiptCategory));
         // The tab read its list again after the commit.
         QCOMPARE(tab->arrears().count, 0);
-        QCOMPARE(tab->arrearsGrid()->rowCount(), 0);
+        QCOMPARE(control<QTableView>(tab, "cArrears")->model()->rowCount(), 0);
+    }
+
+    // Bills stored on the billing tab reach the entry tab by themselves: its
+    // list shows them, and a new receipt on the form is offered the next
+    // free number, while a receipt loaded for change keeps its own.
+    void billsReachTheEntryTab_data()
+    {
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QString>("numberAfter");
+        QTest::newRow("new receipt") << false << "00000002";
+        QTest::newRow("loaded receipt") << true << "00000050";
+    }
+    void billsReachTheEntryTab()
+    {
+        QFETCH(bool, loaded);
+        QFETCH(QString, numberAfter);
+        Fixture t;
+        t.global->str_dj = QStringLiteral("0.5");
+        t.global->str_djs = QStringLiteral("2");
+        DemoDM().qup.run(QStringLiteral("insert into hhb(hh,hm,cmc,dd,dds) values('A01','张三','东区',100,10)"));
+        if (loaded) {
+            DemoDM().qup.run(QStringLiteral("insert into P_ORDERD(sjxh,lbmc,bhmc,nf,yf,rq,fkzt,cost) "
+                                            "values('00000050', :lbmc, '李四', '2024', '02', '2024-02-01', :paid, 20)"),
+                             {{"lbmc", Schema::kReceiptCategory}, {"paid", Payments::kPaid}});
+            t.window->currentReceipts()->OpenCurrentReceipts();
+            t.window->entryTab()->selectListedReceipt(0);
+            t.window->currentReceipts()->OrderDDbgDblClick();
+            QVERIFY(t.window->currentReceipts()->loadedMode());
+        }
+        TGridModel *list = t.window->currentReceipts()->listModel();
+        const int before = list->rowCount();
+        QCOMPARE(t.child<TEntryField>("Edit3")->text(), loaded ? QStringLiteral("00000050") : QStringLiteral("00000001"));
+
+        const QString sheet = t.dir.file("m.csv");
+        QFile f(sheet);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("户名,本月电表数,本月水表数\n张三,150,15\n");
+        f.close();
+        TBillingTab *billing = t.window->billingTab();
+        billing->importFile(sheet);
+        t.dialogs.answer(true);
+        billing->generateBills();
+        QCOMPARE(DemoDM().qcx.count(QStringLiteral("select count(*) as expr1001 from P_ORDERD where bhmc='张三'")), 1);
+
+        QCOMPARE(list->rowCount(), before + 1);
+        QCOMPARE(t.child<TEntryField>("Edit3")->text(), numberAfter);
+    }
+
+    // Households created from the billing tab's sheet reach the other
+    // screens by themselves: the base data list and the billing tab's
+    // communities.
+    void householdsReachTheOtherTabs()
+    {
+        Fixture t;
+        t.window->baseDataTab()->reload();
+        const QAbstractItemModel *households = control<QTableView>(t.window->baseDataTab(), "DBGrid1")->model();
+        const int before = households->rowCount();
+        const QString sheet = t.dir.file("m.csv");
+        QFile f(sheet);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("社区,户号,户名,本月电表数,本月水表数\n北区,C-1,新户,10,1\n");
+        f.close();
+        TBillingTab *billing = t.window->billingTab();
+        t.dialogs.answer(true);   // create the unknown household
+        billing->importFile(sheet);
+        QCOMPARE(households->rowCount(), before + 1);
+        QVERIFY(control<QComboBox>(billing, "bCommunity")->findText(QStringLiteral("北区")) > 0);
     }
 
     // The history list shows the payment state and marks unpaid receipts;

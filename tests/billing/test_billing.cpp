@@ -214,8 +214,9 @@ private slots:
             QCOMPARE(h.value(1).toDouble(), q.value(6).toDouble());
             QCOMPARE(q.value(22).toString(), h.value(2).toString());
             QCOMPARE(q.value(19).toString(), h.value(3).toString());
-            // Last month's readings as the entry screen finds them.
-            const double lastE = (i == kUnusual) ? 1000.5 + i : 1000.5 + i;
+            // Last month's readings as the entry screen finds them: the
+            // household's, the unusual one's too (its receipts end there).
+            const double lastE = 1000.5 + i;
             QCOMPARE(q.value(1).toDouble(), lastE);
             QCOMPARE(q.value(4).toDouble(), 0.56);
             QCOMPARE(q.value(8).toDouble(), 3.15);

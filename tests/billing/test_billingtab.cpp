@@ -2,6 +2,9 @@
 // checked preview (with the mapping step for headings it does not know), the
 // offer to create unknown households, and the bills with their summary.
 #include "billing/billingtab.h"
+#include "common/gridmodel.h"
+#include "controls.h"
+#include "data/dataevents.h"
 #include "data/demodm.h"
 #include "print/spreadsheetengine.h"
 #include "recordingdialogs.h"
@@ -16,7 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 class BillingTabTest : public QObject
@@ -27,6 +30,18 @@ class BillingTabTest : public QObject
     std::unique_ptr<TGlobal> m_global;
     std::unique_ptr<RecordingDialogs> m_dialogs;
     std::unique_ptr<TBillingTab> m_tab;
+
+    QTableView *grid() const { return control<QTableView>(m_tab.get(), "bPreview"); }
+    QString cell(int row, int column, int role = Qt::DisplayRole) const
+    {
+        return grid()->model()->index(row, column).data(role).toString();
+    }
+    // The background a row is drawn on; invalid for the grid's own.
+    QColor rowColour(int row) const
+    {
+        const QVariant brush = grid()->model()->index(row, 0).data(Qt::BackgroundRole);
+        return brush.isValid() ? brush.value<QBrush>().color() : QColor();
+    }
 
     QString writeFile(const QString &name, const QByteArray &data)
     {
@@ -48,8 +63,8 @@ private slots:
         TestSql::exec(QStringLiteral("insert into hhb(hh,hm,cmc,dd,dds) values('A-1','甲','东区',100,10),('A-2','乙','东区',200,20)"));
         m_tab = std::make_unique<TBillingTab>();
         m_tab->show();
-        m_tab->yearField()->setText(QStringLiteral("2024"));
-        m_tab->monthField()->setCurrentText(QStringLiteral("03"));
+        control<QLineEdit>(m_tab.get(), "bYear")->setText(QStringLiteral("2024"));
+        control<QComboBox>(m_tab.get(), "bMonth")->setCurrentText(QStringLiteral("03"));
     }
     void cleanup()
     {
@@ -63,23 +78,23 @@ private slots:
 
     void importPreviewAndBills()
     {
-        QCOMPARE(m_tab->communityField()->itemText(1), QStringLiteral("东区"));
+        QCOMPARE(control<QComboBox>(m_tab.get(), "bCommunity")->itemText(1), QStringLiteral("东区"));
         const QString path = writeFile("m.csv", "户名,户号,本月电表数,本月水表数\n甲,A-1,150,15\n乙,A-2,190,25\n丙,C-9,5,5\n");
         m_dialogs->answer(false);   // no new household
         m_tab->importFile(path);
         QCOMPARE(m_dialogs->texts(Dialogs::Kind::Question).size(), 1);
         QVERIFY(m_dialogs->texts().first().contains(QStringLiteral("1户住户不存在")));
-        QTableWidget *grid = m_tab->previewGrid();
-        QCOMPARE(grid->rowCount(), 3);
-        QCOMPARE(grid->item(0, 8)->text(), QStringLiteral("正常"));
-        QVERIFY(grid->item(1, 8)->text().contains(QStringLiteral("小于上月")));
-        QVERIFY(grid->item(2, 8)->text().contains(QStringLiteral("没有户名为“丙”的住户")));
-        QCOMPARE(grid->item(0, 0)->background().color(), QColor(Qt::white));
-        QCOMPARE(grid->item(1, 0)->background().color(), QColor(255, 214, 214));
-        QVERIFY(m_tab->statusLabel()->text().contains(QStringLiteral("可生成1张收据")));
+        QCOMPARE(grid()->model()->rowCount(), 3);
+        QCOMPARE(cell(0, 8), QStringLiteral("正常"));
+        QVERIFY(cell(1, 8).contains(QStringLiteral("小于上月")));
+        QVERIFY(cell(2, 8).contains(QStringLiteral("没有户名为“丙”的住户")));
+        QCOMPARE(rowColour(0), QColor());
+        QCOMPARE(rowColour(1), QColor(255, 214, 214));
+        QVERIFY(control<QLabel>(m_tab.get(), "bStatus")->text().contains(QStringLiteral("可生成1张收据")));
         QVERIFY(m_tab->findChild<QPushButton *>(QStringLiteral("bCreateUnknown"))->isEnabled());
 
-        QSignalSpy stored(m_tab.get(), &TBillingTab::billsStored);
+        // Stored bills are said once, after their commit, for the other lists.
+        QSignalSpy stored(&DataEvents(), &TDataEvents::receiptsChanged);
         m_dialogs->clear();
         m_dialogs->answer(true);
         m_tab->findChild<QPushButton *>(QStringLiteral("bGenerate"))->click();
@@ -90,16 +105,34 @@ private slots:
         QVERIFY(summary.contains(QStringLiteral("第4行 丙：")));
         QCOMPARE(TestSql::value("select count(*) from P_ORDERD where fkzt='未付款' and bhmc='甲' and cost=35").toInt(), 1);
         // Afterwards the preview shows the household billed.
-        QVERIFY(grid->item(0, 8)->text().contains(QStringLiteral("已经存在")));
+        QVERIFY(cell(0, 8).contains(QStringLiteral("已经存在")));
+    }
+
+    // A row that becomes a bill but is pointed out (usage far above the
+    // household's average) is yellow, one that does not is red; the check's
+    // result, cut off in its column, is whole in the tool tip.
+    void rowsMarked()
+    {
+        TestSql::exec(QStringLiteral("insert into P_ORDERDBAK(sjxh,lbmc,fkzt,bhmc,bhh,cmc,nf,yf,bccjd,bccjds,cjdl,cjdls,cost) "
+                                     "values('00000001','销售单','已付款','甲','A-1','东区','2024','02',100,10,10,2,7)"));
+        m_tab->importFile(writeFile("m.csv", "户名,本月电表数,本月水表数\n甲,150,12\n乙,190,25\n"));
+        QVERIFY(m_tab->previewRows().first().accepted());
+        QCOMPARE(rowColour(0), TGridModel::kHintColour);
+        QCOMPARE(rowColour(1), QColor(255, 214, 214));
+        QVERIFY(cell(0, 8).contains(QStringLiteral("超过")));
+        QCOMPARE(cell(0, 8, Qt::ToolTipRole), m_tab->previewRows().first().reason());
+        QVERIFY(control<QLabel>(m_tab.get(), "bStatus")->text().contains(QStringLiteral("提示1行（黄色）")));
     }
 
     // Declining the bills stores nothing.
     void generateDeclined()
     {
         m_tab->importFile(writeFile("m.csv", "户名,本月电表数,本月水表数\n甲,150,15\n"));
+        QSignalSpy stored(&DataEvents(), &TDataEvents::receiptsChanged);
         m_dialogs->answer(false);
         m_tab->generateBills();
         QCOMPARE(TestSql::value("select count(*) from P_ORDERD").toInt(), 0);
+        QCOMPARE(stored.size(), 0);
     }
 
     // Headings it does not know go through the mapping step; cancelling it
@@ -108,7 +141,7 @@ private slots:
     {
         const QString path = writeFile("m.csv", "名字,电,水\n甲,150,15\n");
         QStringList asked;
-        m_tab->mapColumns = [&](const QStringList &headings, ReadingSheet::ColumnMap &map) {
+        m_tab->services().mapColumns = [&](const QStringList &headings, ReadingSheet::ColumnMap &map) {
             asked = headings;
             map.column[ReadingSheet::Name] = 0;
             map.column[ReadingSheet::ThisElectricity] = 1;
@@ -120,14 +153,14 @@ private slots:
         QCOMPARE(m_tab->previewRows().size(), 1);
         QVERIFY(m_tab->previewRows().first().accepted());
 
-        m_tab->mapColumns = [](const QStringList &, ReadingSheet::ColumnMap &) { return false; };
+        m_tab->services().mapColumns = [](const QStringList &, ReadingSheet::ColumnMap &) { return false; };
         m_tab->importFile(writeFile("n.csv", "名字,电,水\n乙,1,1\n"));
         QCOMPARE(m_tab->previewRows().first().sheet.bhmc, QStringLiteral("甲"));   // the earlier preview stays
     }
 
     void yearChecked()
     {
-        m_tab->yearField()->setText(QStringLiteral("24"));
+        control<QLineEdit>(m_tab.get(), "bYear")->setText(QStringLiteral("24"));
         m_tab->importFile(writeFile("m.csv", "户名,本月电表数,本月水表数\n甲,150,15\n"));
         QCOMPARE(m_dialogs->last(), QStringLiteral("电费年份格式不对长度应为4位比如2011"));
         QCOMPARE(m_tab->previewRows().size(), 0);
@@ -157,7 +190,7 @@ private slots:
         SpreadsheetEngine::setProgramPath(QStringLiteral("/nonexistent/soffice.bin"));
         const QString target = m_db->dir.file(QStringLiteral("sheet.xlsx"));
         if (button == QLatin1String("save")) {
-            m_tab->chooseSavePath = [&](const QString &) { return target; };
+            m_tab->services().chooseSavePath = [&](const QString &) { return target; };
             m_tab->findChild<QPushButton *>(QStringLiteral("bSaveSheet"))->click();
             QVERIFY(!QFileInfo::exists(target));
         } else {

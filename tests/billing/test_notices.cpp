@@ -5,6 +5,7 @@
 #include "billing/billingtab.h"
 #include "billing/readingsheet.h"
 #include "common/apppaths.h"
+#include "controls.h"
 #include "data/billingstore.h"
 #include "data/demodm.h"
 #include "print/noticejob.h"
@@ -169,9 +170,9 @@ private slots:
         TestSql::exec(QStringLiteral("insert into hhb(hh,hm,cmc,dd,dds) values('A-1','甲','东区',100.5,10),('B-1','丙','西区',300,30)"));
         RecordingDialogs dialogs;
         TBillingTab tab;
-        tab.yearField()->setText(QStringLiteral("2024"));
+        control<QLineEdit>(&tab, "bYear")->setText(QStringLiteral("2024"));
         tab.reload();
-        tab.communityField()->setCurrentText(QStringLiteral("东区"));
+        control<QComboBox>(&tab, "bCommunity")->setCurrentText(QStringLiteral("东区"));
         const int before = jobCount();
         tab.printReadingSheet();
         QVERIFY2(dialogs.count() == 0, qPrintable(dialogs.texts().join('|')));

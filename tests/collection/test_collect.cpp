@@ -4,6 +4,8 @@
 #include "collection/collectionlists.h"
 #include "collection/collectiontab.h"
 #include "common/apperror.h"
+#include "controls.h"
+#include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/employeestore.h"
 #include "data/paymentstore.h"
@@ -18,7 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -75,6 +78,20 @@ QString fkztOf(const QString &sjxh)
 
 const QDateTime kWhen(QDate(2024, 3, 20), QTime(9, 30, 0));
 
+// The tab's lists as they show: rows and cell texts.
+QTableView *grid(const QWidget &tab, const char *name)
+{
+    return control<QTableView>(&tab, name);
+}
+int rows(const QWidget &tab, const char *name)
+{
+    return grid(tab, name)->model()->rowCount();
+}
+QString cell(const QWidget &tab, const char *name, int row, int column)
+{
+    return grid(tab, name)->model()->index(row, column).data().toString();
+}
+
 } // namespace
 
 class CollectTest : public QObject
@@ -112,11 +129,16 @@ private slots:
         RecordingDialogs dialogs;
         dialogs.pick(pick);
         QList<ReceiptRow> printed;
+        // A payment is said once it is recorded, before the receipt prints.
+        QSignalSpy said(&DataEvents(), &TDataEvents::paymentsChanged);
+        qsizetype saidBeforePrint = -1;
         const bool paid = Collection::collect(DemoDM(), sjxh, kCat, QStringLiteral(" 李会计 "), kWhen,
                                               [&](const ReceiptRow &r) {
+                                                  saidBeforePrint = said.size();
                                                   printed.append(r);
                                                   return printOk;
                                               });
+        QCOMPARE(said.size(), pick >= 0 ? 1 : 0);
         QCOMPARE(dialogs.count(), printOk ? 1 : 2);
         QCOMPARE(dialogs.shown()[0].kind, Dialogs::Kind::Choice);
         QCOMPARE(dialogs.shown()[0].options, Payments::methods());
@@ -135,6 +157,7 @@ private slots:
         QCOMPARE(p->sksj, QStringLiteral("2024-03-20 09:30:00"));
         QCOMPARE(fkztOf(sjxh), Payments::kPaid);
         QCOMPARE(printed.size(), 1);
+        QCOMPARE(saidBeforePrint, 1);
         QCOMPARE(printed[0].sjxh, sjxh);
         QCOMPARE(printed[0].fkzt, Payments::kPaid);
         if (!printOk) {
@@ -261,13 +284,13 @@ private slots:
         TCollectionTab tab;
         tab.reload();
         tab.queryArrears();
-        QCOMPARE(tab.arrearsGrid()->rowCount(), 2);
+        QCOMPARE(rows(tab, "cArrears"), 2);
         int asked = 0;
-        tab.choosePdfPath = [&asked](const QString &preset) {
+        tab.services().choosePdfPath = [&asked](const QString &preset) {
             ++asked;
             return preset.endsWith(QLatin1String(".pdf")) ? QString() : preset;
         };
-        tab.arrearsGrid()->selectRow(1);
+        grid(tab, "cArrears")->selectRow(1);
         dialogs.clear();
         tab.findChild<QPushButton *>(QStringLiteral("cRemindersPdf"))->click();
         QCOMPARE(asked, 1);
@@ -282,32 +305,34 @@ private slots:
         RecordingDialogs dialogs;
         TCollectionTab tab;
         tab.reload();
-        QCOMPARE(tab.communityField()->count(), 3);   // all, 东区, 西区
-        tab.communityField()->setCurrentText(QStringLiteral("东区"));
+        auto *community = control<QComboBox>(&tab, "cCommunity");
+        QCOMPARE(community->count(), 3);   // all, 东区, 西区
+        community->setCurrentText(QStringLiteral("东区"));
         tab.queryArrears();
-        QCOMPARE(tab.arrearsGrid()->rowCount(), 1);
-        QCOMPARE(tab.arrearsGrid()->item(0, 2)->text(), QStringLiteral("张三"));
-        QCOMPARE(tab.arrearsGrid()->item(0, 4)->text(), QStringLiteral("180.75"));
-        QCOMPARE(tab.unpaidGrid()->rowCount(), 2);
-        QCOMPARE(tab.unpaidGrid()->item(0, 3)->text(), QStringLiteral("历史收据"));
-        QVERIFY2(tab.arrearsStatus()->text().contains(QStringLiteral("180.75")), qPrintable(tab.arrearsStatus()->text()));
+        QCOMPARE(rows(tab, "cArrears"), 1);
+        QCOMPARE(cell(tab, "cArrears", 0, 2), QStringLiteral("张三"));
+        QCOMPARE(cell(tab, "cArrears", 0, 4), QStringLiteral("180.75"));
+        QCOMPARE(rows(tab, "cUnpaid"), 2);
+        QCOMPARE(cell(tab, "cUnpaid", 0, 3), QStringLiteral("历史收据"));
+        const QString arrearsStatus = control<QLabel>(&tab, "cArrearsStatus")->text();
+        QVERIFY2(arrearsStatus.contains(QStringLiteral("180.75")), qPrintable(arrearsStatus));
 
         QSignalSpy asked(&tab, &TCollectionTab::collectRequested);
-        tab.unpaidGrid()->setCurrentCell(1, 0);
+        grid(tab, "cUnpaid")->setCurrentIndex(grid(tab, "cUnpaid")->model()->index(1, 0));
         tab.findChild<QPushButton *>(QStringLiteral("cCollect"))->click();
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0][0].toString(), QStringLiteral("00000002"));
         QCOMPARE(asked[0][1].toString(), kCat);
 
         // A range that ends before February leaves January alone.
-        tab.toYearField()->setText(QStringLiteral("2024"));
-        tab.toMonthField()->setCurrentIndex(0);
+        control<QLineEdit>(&tab, "cToYear")->setText(QStringLiteral("2024"));
+        control<QComboBox>(&tab, "cToMonth")->setCurrentIndex(0);
         tab.queryArrears();
-        QCOMPARE(tab.unpaidGrid()->rowCount(), 1);
-        QCOMPARE(tab.unpaidGrid()->item(0, 1)->text(), QStringLiteral("00000001"));
+        QCOMPARE(rows(tab, "cUnpaid"), 1);
+        QCOMPARE(cell(tab, "cUnpaid", 0, 1), QStringLiteral("00000001"));
         // A range the wrong way round is refused with a message.
-        tab.fromYearField()->setText(QStringLiteral("2024"));
-        tab.fromMonthField()->setCurrentIndex(5);
+        control<QLineEdit>(&tab, "cFromYear")->setText(QStringLiteral("2024"));
+        control<QComboBox>(&tab, "cFromMonth")->setCurrentIndex(5);
         dialogs.clear();
         tab.queryArrears();
         QVERIFY2(dialogs.last().contains(QStringLiteral("起始年月不能晚于截止年月")), qPrintable(dialogs.last()));
@@ -316,20 +341,53 @@ private slots:
         dialogs.pick(0);
         QVERIFY(Collection::collect(DemoDM(), "00000002", kCat, "李会计", kWhen, {}));
         QVERIFY(Collection::collect(DemoDM(), "00000004", kCat, "赵出纳", kWhen.addSecs(5), {}));
-        tab.pages()->setCurrentIndex(1);
-        tab.fromDateField()->setDate(QDate(2024, 3, 20));
-        tab.toDateField()->setDate(QDate(2024, 3, 20));
+        control<QTabWidget>(&tab, "cPages")->setCurrentIndex(1);
+        control<QDateEdit>(&tab, "cFromDate")->setDate(QDate(2024, 3, 20));
+        control<QDateEdit>(&tab, "cToDate")->setDate(QDate(2024, 3, 20));
         tab.reload();
-        QVERIFY(tab.payeeField()->findText(QStringLiteral("李会计")) > 0);
+        auto *payee = control<QComboBox>(&tab, "cPayee");
+        QVERIFY(payee->findText(QStringLiteral("李会计")) > 0);
         tab.queryTakings();
-        QCOMPARE(tab.takingsGrid()->rowCount(), 2);
-        QCOMPARE(tab.methodGrid()->rowCount(), 3);   // 现金, 微信, 合计
-        QCOMPARE(tab.methodGrid()->item(2, 2)->text(), QStringLiteral("124.25"));
-        tab.payeeField()->setEditText(QStringLiteral("李会计"));
+        QCOMPARE(rows(tab, "cTakings"), 2);
+        QCOMPARE(rows(tab, "cMethods"), 3);   // 现金, 微信, 合计
+        QCOMPARE(cell(tab, "cMethods", 2, 2), QStringLiteral("124.25"));
+        payee->setEditText(QStringLiteral("李会计"));
         tab.queryTakings();
-        QCOMPARE(tab.takingsGrid()->rowCount(), 1);
-        QCOMPARE(tab.methodGrid()->item(0, 0)->text(), QStringLiteral("微信"));
-        QVERIFY2(tab.takingsStatus()->text().contains(QStringLiteral("80.25")), qPrintable(tab.takingsStatus()->text()));
+        QCOMPARE(rows(tab, "cTakings"), 1);
+        QCOMPARE(cell(tab, "cMethods", 0, 0), QStringLiteral("微信"));
+        const QString takingsStatus = control<QLabel>(&tab, "cTakingsStatus")->text();
+        QVERIFY2(takingsStatus.contains(QStringLiteral("80.25")), qPrintable(takingsStatus));
+    }
+
+    // The lists follow the data without being asked: a payment taken
+    // anywhere leaves the arrears and joins the takings shown; bills stored
+    // join the arrears. The household chosen stays chosen.
+    void listsFollowTheData()
+    {
+        Db db;
+        threeHouseholds();
+        RecordingDialogs dialogs;
+        TCollectionTab tab;
+        tab.reload();
+        tab.queryTakings();
+        QCOMPARE(rows(tab, "cArrears"), 2);
+        QCOMPARE(rows(tab, "cTakings"), 0);
+        grid(tab, "cArrears")->setCurrentIndex(grid(tab, "cArrears")->model()->index(1, 0));
+        QCOMPARE(cell(tab, "cUnpaid", 0, 1), QStringLiteral("00000004"));
+
+        dialogs.pick(0);
+        QVERIFY(Collection::collect(DemoDM(), "00000002", kCat, "李会计", kWhen, {}));
+        QCOMPARE(rows(tab, "cArrears"), 2);
+        QCOMPARE(tab.arrears().count, 2);
+        QCOMPARE(rows(tab, "cTakings"), 1);
+        QCOMPARE(cell(tab, "cTakings", 0, 4), QStringLiteral("00000002"));
+        QCOMPARE(cell(tab, "cUnpaid", 0, 1), QStringLiteral("00000004"));   // 王五 still chosen
+
+        bill("00000005", "东区", "A02", "李四", "03", 70);
+        emit DataEvents().receiptsChanged();
+        QCOMPARE(rows(tab, "cArrears"), 3);
+        QCOMPARE(cell(tab, "cUnpaid", 0, 1), QStringLiteral("00000004"));
+        QCOMPARE(dialogs.texts(Dialogs::Kind::Error), QStringList());
     }
 };
 

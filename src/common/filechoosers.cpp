@@ -1,0 +1,19 @@
+#include "common/filechoosers.h"
+
+#include <QFileDialog>
+
+namespace FileChoosers {
+
+QString saveSpreadsheet(QWidget *parent, const QString &caption, const QString &preset)
+{
+    return QFileDialog::getSaveFileName(
+        parent, caption, preset,
+        QStringLiteral("Excel 2007 工作簿 (*.xlsx);;OpenDocument 电子表格 (*.ods);;Excel 工作簿 (*.xls)"));
+}
+
+QString savePdf(QWidget *parent, const QString &caption, const QString &preset)
+{
+    return QFileDialog::getSaveFileName(parent, caption, preset, QStringLiteral("PDF 文件 (*.pdf)"));
+}
+
+} // namespace FileChoosers

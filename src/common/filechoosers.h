@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The save dialogs the screens open for the files they write, each with
+// the file types of its kind.
+namespace FileChoosers {
+
+// A spreadsheet file: .xlsx first, then .ods and .xls. The chosen path, ""
+// when cancelled.
+QString saveSpreadsheet(QWidget *parent, const QString &caption, const QString &preset);
+
+// A PDF file. The chosen path, "" when cancelled.
+QString savePdf(QWidget *parent, const QString &caption, const QString &preset);
+
+} // namespace FileChoosers
