@@ -46,7 +46,6 @@ public:
     // Tests that hold the file locked on purpose wait less: the new wait
     // applies to the open connection and to every later open().
     void setBusyTimeout(int ms);
-    int busyTimeout() const { return m_busyTimeoutMs; }
 
     // Whether a missing or zero-byte database may be created anew (a new
     // database restarts the receipt numbers). The program installs its check
