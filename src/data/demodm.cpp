@@ -117,6 +117,12 @@ void TDemoDM::close()
 
 namespace {
 
+// The driver's option that sets the connection's wait for a lock.
+QString busyTimeoutOption(int ms)
+{
+    return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(ms);
+}
+
 bool configure(QSqlDatabase &db, QString *error)
 {
     QSqlQuery q(db);
@@ -175,6 +181,7 @@ bool TDemoDM::open()
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnectionName);
             db.setDatabaseName(temp);
+            db.setConnectOptions(busyTimeoutOption(m_busyTimeoutMs));
             if (!createPrivateFile(temp)) {
                 m_lastError = QStringLiteral("无法创建数据库文件 %1").arg(path);
             } else if (db.open()) {
@@ -208,6 +215,7 @@ bool TDemoDM::open()
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnectionName);
         db.setDatabaseName(path);
+        db.setConnectOptions(busyTimeoutOption(m_busyTimeoutMs));
         if (db.open()) {
             ok = configure(db, &m_lastError);
             if (ok) {
@@ -229,6 +237,13 @@ bool TDemoDM::open()
     if (!ok)
         QSqlDatabase::removeDatabase(kConnectionName);
     return ok;
+}
+
+void TDemoDM::setBusyTimeout(int ms)
+{
+    m_busyTimeoutMs = ms;
+    if (isOpen())
+        runPlain(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms));
 }
 
 double TDemoDM::money(double value)

@@ -36,6 +36,17 @@ public:
     // The last open() failed because the file is missing and may not be created.
     bool missingDatabase() const { return m_missing; }
 
+    // How long a statement waits for another connection's transaction to
+    // end before it fails with "database is locked". Another desk's save
+    // or payment holds the file for well under a second; an archive, a
+    // renumbering or a backup copy may hold it for a few. Five seconds
+    // outlasts those, and is still short enough that a clerk whose save
+    // cannot get through is told so before taking the program for hung.
+    static constexpr int kBusyTimeoutMs = 5000;
+    // Tests that hold the file locked on purpose wait less: the new wait
+    // applies to the open connection and to every later open().
+    void setBusyTimeout(int ms);
+
     // Whether a missing or zero-byte database may be created anew (a new
     // database restarts the receipt numbers). The program installs its check
     // at start; without one, a missing file is created.
@@ -87,6 +98,7 @@ private:
     QString m_lastError;
     bool m_missing = false;
     int m_depth = 0;
+    int m_busyTimeoutMs = kBusyTimeoutMs;
 };
 
 // The data module of the process (shorthand for TDemoDM::instance()).

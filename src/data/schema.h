@@ -34,7 +34,9 @@ inline const QString kReceiptCategory = QStringLiteral("销售单");
 
 // The most characters a text column holds (0: no limit). Table names of the
 // three receipt tables are all accepted; names match without regard to case.
-// The entry fields that feed a column take their maximum length from here.
+// The base data fields take their maximum length from here; the entry tab
+// still states its four limits as constants of its own (entry/entrytab.cpp),
+// which must agree with these.
 int textSize(const QString &table, const QString &column);
 
 } // namespace Schema

@@ -15,6 +15,7 @@
 #include "data/demodm.h"
 #include "entry/entryfield.h"
 #include "entry/entrytab.h"
+#include "mainwindowfixture.h"
 #include "print/receiptprint.h"
 #include "controls.h"
 #include "recordingdialogs.h"
@@ -33,30 +34,10 @@ class TestWiring : public QObject
 {
     Q_OBJECT
 
-    struct Fixture
+    // The program folder holds no template: a fill fails after the checks.
+    struct Fixture : MainWindowFixture
     {
-        ScratchDir dir;   // holds no template: a fill fails after the checks
-        std::unique_ptr<TGlobal> global;
-        std::unique_ptr<TDemoDM> dm;
-        std::unique_ptr<TOrderForm> window;
-        RecordingDialogs dialogs;
-
-        Fixture()
-        {
-            DateText::setToday(QDate(2024, 3, 20));
-            global = std::make_unique<TGlobal>(dir.file("mtrfee.ini"));
-            dm = std::make_unique<TDemoDM>();
-            window = std::make_unique<TOrderForm>();
-            window->FormShow();
-            dialogs.clear();
-        }
-        ~Fixture()
-        {
-            window.reset();
-            dm.reset();
-            global.reset();
-            DateText::setToday(QDate());
-        }
+        Fixture() : MainWindowFixture(QDate(2024, 3, 20)) { dialogs.clear(); }
         template <typename T> T *child(const char *name) const
         {
             T *w = window->entryTab()->findChild<T *>(QString::fromLatin1(name));

@@ -8,6 +8,7 @@
 #include "data/serials.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"
+#include "testdatabase.h"
 #include "text/keyfilter.h"
 #include "controls.h"
 
@@ -32,41 +33,20 @@ namespace {
 const QString kDone = QStringLiteral("数据备份完毕");
 const QString kCopyFailed = QStringLiteral("数据备份出错，请确定退出了所有应用程序！");
 
-struct Fixture
+struct Fixture : TestDatabase
 {
-    ScratchDir dir;
-    std::unique_ptr<TDemoDM> dm;
     RecordingDialogs dialogs;
-
-    Fixture()
-    {
-        dm = std::make_unique<TDemoDM>();
-        if (!dm->open())
-            qFatal("database not opened");
-    }
-    ~Fixture() { dm.reset(); }
 
     void addHousehold(const QString &name) const
     {
-        TNamedQuery &q = DemoDM().qup;
-        q.close();
-        q.clearSql();
-        q.addSql(QStringLiteral("insert into hhb (cmc, hm, hh) values ('温州', :hm, '1')"));
-        q.bind(QStringLiteral("hm"), name);
-        q.exec();
+        TestSql::exec(QStringLiteral("insert into hhb (cmc, hm, hh) values ('温州', :hm, '1')"), {{"hm", name}});
     }
     // Households of the connected database (proves the connection works).
     QStringList households() const
     {
-        TNamedQuery &q = DemoDM().qcx;
-        q.close();
-        q.clearSql();
-        q.addSql(QStringLiteral("select hm from hhb order by iid"));
-        q.open();
         QStringList out;
-        for (bool ok = q.first(); ok; ok = q.next())
-            out << q.value(QStringLiteral("hm")).toString();
-        q.close();
+        for (const QVariant &hm : TestSql::column(QStringLiteral("select hm from hhb order by iid")))
+            out << hm.toString();
         return out;
     }
     QString backupFile() const { return dir.file(QStringLiteral("backup/") + TDemoDM::kDatabaseFileName); }

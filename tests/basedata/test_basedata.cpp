@@ -9,6 +9,7 @@
 #include "data/schema.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"
+#include "testdatabase.h"
 #include "controls.h"
 
 #include <QApplication>
@@ -27,11 +28,9 @@
 namespace {
 
 // A fresh program folder, settings, database and base-data tab.
-struct Fixture
+struct Fixture : TestDatabase
 {
-    ScratchDir dir;
     std::unique_ptr<TGlobal> global;
-    std::unique_ptr<TDemoDM> dm;
     std::unique_ptr<TBaseDataTab> tab;
     RecordingDialogs dialogs;
     QStringList passwordDialogs;
@@ -39,9 +38,6 @@ struct Fixture
     Fixture()
     {
         global = std::make_unique<TGlobal>(dir.file("mtrfee.ini"));
-        dm = std::make_unique<TDemoDM>();
-        if (!dm->open())
-            qFatal("database not opened");
         tab = std::make_unique<TBaseDataTab>();
         tab->services().openPasswordDialog = [this](const QString &code) { passwordDialogs << code; };
         tab->reload();
@@ -54,32 +50,17 @@ struct Fixture
     }
     QWidget *f() const { return tab.get(); }
 
-    void exec(const QString &sql, const QList<QPair<QString, QVariant>> &binds = {}) const
-    {
-        TNamedQuery &q = DemoDM().qup;
-        q.close();
-        q.clearSql();
-        q.addSql(sql);
-        for (const auto &b : binds)
-            q.bind(b.first, b.second);
-        q.exec();
-    }
+    void exec(const QString &sql, const TestSql::Binds &binds = {}) const { TestSql::exec(sql, binds); }
     // Rows of a table as "col1|col2|..." texts in iid order.
     QStringList rows(const QString &table, const QStringList &columns) const
     {
-        TNamedQuery &q = DemoDM().qcx;
-        q.close();
-        q.clearSql();
-        q.addSql(QStringLiteral("select %1 from %2 order by iid").arg(columns.join(QLatin1Char(',')), table));
-        q.open();
+        QStringList values;
+        for (const QString &c : columns)
+            values << QStringLiteral("coalesce(%1, '')").arg(c);
         QStringList out;
-        for (bool ok = q.first(); ok; ok = q.next()) {
-            QStringList values;
-            for (const QString &c : columns)
-                values << q.value(c).toString();
-            out << values.join(QLatin1Char('|'));
-        }
-        q.close();
+        for (const QVariant &row : TestSql::column(QStringLiteral("select %1 from %2 order by iid")
+                                                       .arg(values.join(QStringLiteral(" || '|' || ")), table)))
+            out << row.toString();
         return out;
     }
     QStringList listed(TGridModel *model, const QStringList &columns) const

@@ -12,6 +12,7 @@
 #include "data/receiptstore.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"
+#include "testdatabase.h"
 #include "text/datetext.h"
 
 #include <QComboBox>
@@ -28,12 +29,7 @@ namespace {
 
 const QString kCat = QStringLiteral("收据");
 
-struct Db
-{
-    ScratchDir dir;
-    TDemoDM dm;
-    Db() { QVERIFY2(dm.open(), qPrintable(dm.lastOpenError())); }
-};
+using Db = TestDatabase;
 
 // A receipt of household (community, number, name) for a month; archived
 // ones are moved whole, as archiving moves them.

@@ -17,21 +17,14 @@ namespace {
 
 const QString kCat = QStringLiteral("销售单");
 
-struct Db
+struct Db : TestDatabase
 {
-    ScratchDir dir;
-    TDemoDM dm;
-    Db() { QVERIFY2(dm.open(), qPrintable(dm.lastOpenError())); }
-
-    void exec(const QString &sql) const { DemoDM().qup.run(sql); }
-    qint64 count(const QString &sql) const { return DemoDM().qcx.count(sql); }
+    void exec(const QString &sql) const { TestSql::exec(sql); }
+    qint64 count(const QString &sql) const { return TestSql::value(sql).toLongLong(); }
     QString fkzt(const QString &table, const QString &sjxh) const
     {
-        TNamedQuery &q = DemoDM().qcx;
-        q.openWith(QStringLiteral("select fkzt from %1 where sjxh= :s").arg(table), {{"s", sjxh}});
-        const QString v = q.isEmpty() ? QStringLiteral("<none>") : q.value(QStringLiteral("fkzt")).toString();
-        q.close();
-        return v;
+        const QVariant v = TestSql::value(QStringLiteral("select fkzt from %1 where sjxh= :s").arg(table), {{"s", sjxh}});
+        return v.isValid() ? v.toString() : QStringLiteral("<none>");
     }
 };
 

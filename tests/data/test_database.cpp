@@ -11,8 +11,10 @@
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -198,6 +200,52 @@ private slots:
         }
         QCOMPARE(count(QStringLiteral("select count(*) as expr1001 from P_ORDERD")), 1);
         QCOMPARE(Serials::ReadCounter(dm, QStringLiteral("销售单")), 1);
+    }
+
+    // Another connection writing: the data module waits its busy timeout
+    // for the lock, then gives up with "database is locked". A wait set
+    // before the open and one set on the open connection both hold (the
+    // clerk's full wait is timed by the entry tests).
+    void busyTimeoutIsTheWaitForAnotherWriter_data()
+    {
+        QTest::addColumn<bool>("beforeOpen");
+        QTest::newRow("set before the open") << true;
+        QTest::newRow("set on the open connection") << false;
+    }
+    void busyTimeoutIsTheWaitForAnotherWriter()
+    {
+        QFETCH(bool, beforeOpen);
+        constexpr int kWaitMs = 300;
+        ScratchDir dir;
+        TDemoDM dm;
+        if (beforeOpen)
+            dm.setBusyTimeout(kWaitMs);
+        QVERIFY(dm.open());
+        if (!beforeOpen)
+            dm.setBusyTimeout(kWaitMs);
+        const QString other = QStringLiteral("other_writer");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
+            db.setDatabaseName(TDemoDM::databasePath());
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE")));
+        }
+        auto release = qScopeGuard([&] {
+            QSqlDatabase::database(other).close();
+            QSqlDatabase::removeDatabase(other);
+        });
+        QElapsedTimer waited;
+        waited.start();
+        QString error;
+        try {
+            dm.begin();
+        } catch (const AppError &e) {
+            error = e.message();
+        }
+        const qint64 ms = waited.elapsed();
+        QVERIFY2(error.contains(QStringLiteral("locked")), qPrintable(error));
+        QCOMPARE(dm.transactionDepth(), 0);
+        QVERIFY2(ms >= kWaitMs && ms < TDemoDM::kBusyTimeoutMs, qPrintable(QString::number(ms)));
     }
 
     // A database of an earlier version keeps its passwords as plain text: the

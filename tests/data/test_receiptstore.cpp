@@ -6,6 +6,7 @@
 #include "data/receiptcolumns.h"
 #include "data/receiptstore.h"
 #include "scratchdir.h"
+#include "testdatabase.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -20,12 +21,8 @@ namespace {
 using ReceiptColumns::Column;
 using ReceiptColumns::Type;
 
-struct Db
+struct Db : TestDatabase
 {
-    ScratchDir dir;
-    TDemoDM dm;
-    Db() { QVERIFY2(dm.open(), qPrintable(dm.lastOpenError())); }
-
     QList<QStringList> rows(const QString &sql) const
     {
         QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName));
@@ -45,7 +42,7 @@ struct Db
         const auto r = rows(sql);
         return r.isEmpty() ? QString() : r.first().join(QLatin1Char('/'));
     }
-    void exec(const QString &sql) const { DemoDM().qup.run(sql); }
+    void exec(const QString &sql) const { TestSql::exec(sql); }
 };
 
 // A row in which every column holds a value of its own, different for each

@@ -10,6 +10,7 @@
 #include "entry/entrytab.h"
 #include "entry/zozudexcombobox.h"
 #include "history/historytab.h"
+#include "mainwindowfixture.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"
 #include "testdatabase.h"
@@ -17,6 +18,7 @@
 #include "controls.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,30 +33,14 @@
 
 namespace {
 
-struct Fixture
+struct Fixture : MainWindowFixture
 {
-    ScratchDir dir;
-    std::unique_ptr<TGlobal> global;
-    std::unique_ptr<TDemoDM> dm;
-    std::unique_ptr<TOrderForm> window;
-    RecordingDialogs dialogs;
-
     Fixture()
+        : MainWindowFixture(QDate(2024, 3, 5), [](TGlobal &g) {
+              g.str_dj = QStringLiteral("0.5");
+              g.str_djs = QStringLiteral("2");
+          })
     {
-        DateText::setToday(QDate(2024, 3, 5));
-        global = std::make_unique<TGlobal>(dir.file("mtrfee.ini"));
-        global->str_dj = QStringLiteral("0.5");
-        global->str_djs = QStringLiteral("2");
-        dm = std::make_unique<TDemoDM>();
-        window = std::make_unique<TOrderForm>();
-        window->FormShow(); // no login dialog in tests: it opens the database and fills the form
-    }
-    ~Fixture()
-    {
-        window.reset();
-        dm.reset();
-        global.reset();
-        DateText::setToday(QDate());
     }
     QWidget *f() const { return window->entryTab(); }
     TCurrentReceipts *receipts() const { return window->currentReceipts(); }
@@ -91,36 +77,9 @@ struct Fixture
     }
     void save() { receipts()->SpeedButton1Click(); }
 
-    qint64 count(const QString &sql) const
-    {
-        TNamedQuery &q = DemoDM().qcx;
-        q.close();
-        q.clearSql();
-        q.addSql(QStringLiteral("select (%1) as v").arg(sql));
-        q.open();
-        const qint64 n = q.value(QStringLiteral("v")).toLongLong();
-        q.close();
-        return n;
-    }
-    QVariant value(const QString &sql) const
-    {
-        TNamedQuery &q = DemoDM().qcx;
-        q.close();
-        q.clearSql();
-        q.addSql(sql);
-        q.open();
-        const QVariant v = q.isEmpty() ? QVariant() : q.value(QStringLiteral("v"));
-        q.close();
-        return v;
-    }
-    void exec(const QString &sql) const
-    {
-        TNamedQuery &q = DemoDM().qup;
-        q.close();
-        q.clearSql();
-        q.addSql(sql);
-        q.exec();
-    }
+    qint64 count(const QString &sql) const { return TestSql::value(QStringLiteral("select (%1)").arg(sql)).toLongLong(); }
+    QVariant value(const QString &sql) const { return TestSql::value(sql); }
+    void exec(const QString &sql) const { TestSql::exec(sql); }
     // Every row of the tables a save, modification or deletion writes, as
     // one text: equal texts, equal data.
     QString snapshot() const
@@ -135,8 +94,11 @@ struct Fixture
     void removeFault() const { exec(QStringLiteral("drop trigger if exists injected_fault")); }
     // Runs `operation` with the fault in place: a trigger (see injectFault),
     // or another connection's transaction ("locked: read" blocks the
-    // commit, "locked: write" the begin).
+    // commit, "locked: write" the begin). Against a lock the program waits
+    // kShortBusyTimeoutMs, or with ", full wait" the wait a clerk gets,
+    // and the time it took says which.
     void withFault(const QString &fault, const std::function<void()> &operation) const;
+    static constexpr int kShortBusyTimeoutMs = 100;
 
     // What the entry form shows, field by field.
     QString formTexts() const
@@ -164,7 +126,7 @@ struct Fixture
 
 // A second connection that holds a transaction on the database file. A
 // read transaction makes the program's commit fail with "database is
-// locked", a write transaction its begin (each after the driver's busy wait).
+// locked", a write transaction its begin (each after the data module's busy wait).
 class Locker
 {
 public:
@@ -197,13 +159,26 @@ private:
 
 void Fixture::withFault(const QString &fault, const std::function<void()> &operation) const
 {
+    const bool locked = fault.startsWith(QLatin1String("locked: "));
+    const bool fullWait = fault.endsWith(QLatin1String(", full wait"));
     std::unique_ptr<Locker> locker;
-    if (fault.startsWith(QLatin1String("locked: ")))
-        locker = std::make_unique<Locker>(fault.endsWith(QLatin1String("write")));
-    else
+    if (locked) {
+        dm->setBusyTimeout(fullWait ? TDemoDM::kBusyTimeoutMs : kShortBusyTimeoutMs);
+        locker = std::make_unique<Locker>(fault.contains(QLatin1String("write")));
+    } else {
         injectFault(fault);
+    }
+    QElapsedTimer took;
+    took.start();
     operation();
+    const qint64 ms = took.elapsed();
+    locker.reset();
     removeFault();
+    dm->setBusyTimeout(TDemoDM::kBusyTimeoutMs);
+    if (locked && fullWait)
+        QVERIFY2(ms >= TDemoDM::kBusyTimeoutMs, qPrintable(QStringLiteral("gave up after %1 ms").arg(ms)));
+    else if (locked)
+        QVERIFY2(ms < TDemoDM::kBusyTimeoutMs, qPrintable(QStringLiteral("waited %1 ms").arg(ms)));
 }
 
 } // namespace
@@ -658,7 +633,7 @@ private slots:
         QTest::newRow("register") << known << "before insert on bciidb";
         QTest::newRow("counter") << known << "before update on sjxhb";
         QTest::newRow("renumbering") << known << "before update of pxxh on P_ORDERD";
-        QTest::newRow("begin: database locked") << known << "locked: write";
+        QTest::newRow("begin: database locked") << known << "locked: write, full wait";
         QTest::newRow("commit: database locked") << known << "locked: read";
     }
     void faultInNewSaveThenRetry()

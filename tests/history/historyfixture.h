@@ -7,8 +7,10 @@
 #include "data/demodm.h"
 #include "entry/entrytab.h"
 #include "history/historytab.h"
+#include "mainwindowfixture.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"
+#include "testdatabase.h"
 #include "text/datetext.h"
 #include "controls.h"
 
@@ -33,48 +35,21 @@ struct Receipt
     QString lbmc = QStringLiteral("销售单");
 };
 
-struct Fixture
+struct Fixture : MainWindowFixture
 {
-    ScratchDir dir;
-    std::unique_ptr<TGlobal> global;
-    std::unique_ptr<TDemoDM> dm;
-    std::unique_ptr<TOrderForm> window;
-    RecordingDialogs dialogs;
-
-    Fixture()
+    Fixture() : MainWindowFixture(QDate(2024, 3, 20))
     {
-        DateText::setToday(QDate(2024, 3, 20));
-        global = std::make_unique<TGlobal>(dir.file("mtrfee.ini"));
-        dm = std::make_unique<TDemoDM>();
-        window = std::make_unique<TOrderForm>();
-        window->FormShow();
         control<QLineEdit>(f(), "Edit17")->clear();
         control<QLineEdit>(f(), "Edit18")->clear();
         control<QLineEdit>(f(), "Edit23")->clear();
         dialogs.clear();
-    }
-    ~Fixture()
-    {
-        window.reset();
-        dm.reset();
-        global.reset();
-        DateText::setToday(QDate());
     }
     QTabWidget *pages() const { return window->findChild<QTabWidget *>(QStringLiteral("PageControl1")); }
     THistoryTab *history() const { return window->historyTab(); }
     QWidget *f() const { return history(); }
     QWidget *e() const { return window->entryTab(); }
 
-    void exec(const QString &sql, const QList<QPair<QString, QVariant>> &binds = {}) const
-    {
-        TNamedQuery &q = DemoDM().qup;
-        q.close();
-        q.clearSql();
-        q.addSql(sql);
-        for (const auto &b : binds)
-            q.bind(b.first, b.second);
-        q.exec();
-    }
+    void exec(const QString &sql, const TestSql::Binds &binds = {}) const { TestSql::exec(sql, binds); }
     qint64 insert(const QString &table, const Receipt &r) const
     {
         exec(QStringLiteral("insert into %1(sjxh,lbmc,bhmc,bhh,nf,yf,rq,cost,pxxh,sccjd,bccjd,cjdl,dj,jed,"
@@ -86,19 +61,7 @@ struct Fixture
               {"cost", r.cost}});
         return value(QStringLiteral("select max(iid) as v from %1").arg(table)).toLongLong();
     }
-    QVariant value(const QString &sql, const QList<QPair<QString, QVariant>> &binds = {}) const
-    {
-        TNamedQuery &q = DemoDM().qcx;
-        q.close();
-        q.clearSql();
-        q.addSql(sql);
-        for (const auto &b : binds)
-            q.bind(b.first, b.second);
-        q.open();
-        const QVariant v = q.isEmpty() ? QVariant() : q.value(QStringLiteral("v"));
-        q.close();
-        return v;
-    }
+    QVariant value(const QString &sql, const TestSql::Binds &binds = {}) const { return TestSql::value(sql, binds); }
     // (sjxh, pxxh) of every history row, by serial number.
     QList<QPair<QString, int>> historyNumbers() const
     {

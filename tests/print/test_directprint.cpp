@@ -8,6 +8,7 @@
 #include "entry/entryfield.h"
 #include "entry/entrytab.h"
 #include "entry/zozudexcombobox.h"
+#include "mainwindowfixture.h"
 #include "print/spreadsheetengine.h"
 #include "printfixture.h"
 #include "recordingdialogs.h"
@@ -24,27 +25,21 @@ using namespace PrintFixture;
 
 // A main window on a scratch program folder with direct printing on, its
 // entry form filled in for a new receipt.
-struct SaveFixture
+struct SaveFixture : MainWindowFixture
 {
-    bool todaySet = (DateText::setToday(QDate(2024, 3, 5)), true);
-    ScratchDir dir;
     bool templateInstalled = installTemplate(dir.path());
-    TGlobal global{dir.file(QStringLiteral("mtrfee.ini"))};
-    TDemoDM dm;
-    RecordingDialogs dialogs;
-    TOrderForm window;
 
     SaveFixture()
+        : MainWindowFixture(QDate(2024, 3, 5), [](TGlobal &g) {
+              g.strdyf = QStringLiteral("Y");
+              g.str_dj = QStringLiteral("0.5");
+              g.str_djs = QStringLiteral("2");
+          })
     {
-        global.strdyf = QStringLiteral("Y");
-        global.str_dj = QStringLiteral("0.5");
-        global.str_djs = QStringLiteral("2");
-        window.FormShow();
         fillForm(entry());
     }
-    ~SaveFixture() { DateText::setToday(QDate()); }
 
-    QWidget *entry() { return window.entryTab(); }
+    QWidget *entry() { return window->entryTab(); }
 
     static void fillForm(QWidget *f)
     {
@@ -82,7 +77,7 @@ private slots:
         RecordingDialogs &dialogs = fx.dialogs;
 
         const QSet<QString> before = pdfOutputFiles();
-        fx.window.currentReceipts()->SpeedButton1Click();
+        fx.window->currentReceipts()->SpeedButton1Click();
         QVERIFY2(dialogs.count() == 0, qPrintable(dialogs.texts().join(QLatin1Char('|'))));
 
         // Stored under the number that was printed.
@@ -113,7 +108,7 @@ private slots:
         const QSet<QString> before = pdfOutputFiles();
         QElapsedTimer t;
         t.start();
-        fx.window.currentReceipts()->SpeedButton1Click();
+        fx.window->currentReceipts()->SpeedButton1Click();
         const qint64 took = t.elapsed();
         ::kill(pid_t(pid), SIGCONT);
         SpreadsheetEngine::setCallTimeoutMs(15000);
@@ -127,7 +122,7 @@ private slots:
         dialogs.clear();
         QVERIFY(SpreadsheetEngine::processId() != pid);
         SaveFixture::fillForm(f);
-        fx.window.currentReceipts()->SpeedButton1Click();
+        fx.window->currentReceipts()->SpeedButton1Click();
         QVERIFY2(dialogs.count() == 0, qPrintable(dialogs.texts().join(QLatin1Char('|'))));
         QCOMPARE(storedCount(), 1);
         QCOMPARE(newPdfOutputs(before).size(), 1);
