@@ -6,9 +6,9 @@
 #include "data/billingstore.h"
 #include "data/demodm.h"
 #include "print/noticejob.h"
-#include "print/rowsheet.h"
+#include "print/pdfprint.h"
 #include "print/shownerrors.h"
-#include "print/spreadsheetengine.h"
+#include "sheet/spreadsheetengine.h"
 #include "settings/global.h"
 #include "text/datetext.h"
 #include "text/numtext.h"
@@ -138,7 +138,8 @@ TBillingTab::TBillingTab(QWidget *parent) : QWidget(parent)
 
     chooseSavePath = [this](const QString &preset) {
         return QFileDialog::getSaveFileName(this, QStringLiteral("抄表单保存到"), preset,
-                                            QStringLiteral("Excel 2007 工作簿 (*.xlsx);;OpenDocument 电子表格 (*.ods);;Excel 工作簿 (*.xls)"));
+                                            QStringLiteral("Excel 2007 工作簿 (*.xlsx);;OpenDocument 电子表格 (*.ods);;Excel 工作簿 (*.xls)"),
+                                            nullptr, QFileDialog::DontConfirmOverwrite);   // the save asks
     };
     choosePdfPath = [this](const QString &preset) {
         return QFileDialog::getSaveFileName(this, QStringLiteral("缴费通知单保存到"), preset, QStringLiteral("PDF 文件 (*.pdf)"));
@@ -217,7 +218,8 @@ void TBillingTab::saveReadingSheet()
             return;
         if (QFileInfo(path).suffix().isEmpty())
             path += QStringLiteral(".xlsx");
-        BillingRun::writeCells(path, ReadingSheet::sheetRows(households, sheetTitle(year(), month(), community())));
+        if (!BillingRun::writeCells(path, ReadingSheet::sheetRows(households, sheetTitle(year(), month(), community()))))
+            return;
         Dialogs::message(QStringLiteral("抄表单已保存：%1（%2户）").arg(QDir::toNativeSeparators(path)).arg(households.size()));
     });
 }
@@ -230,7 +232,7 @@ void TBillingTab::printReadingSheet()
         const QList<Billing::SheetHousehold> households = sheetHouseholds();
         if (households.isEmpty())
             return;
-        RowSheet::print(ReadingSheet::sheetRows(households, sheetTitle(year(), month(), community())), QStringLiteral("抄表单"));
+        PdfPrint::printRows(ReadingSheet::sheetRows(households, sheetTitle(year(), month(), community())), QStringLiteral("抄表单"));
     });
 }
 

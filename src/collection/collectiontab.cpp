@@ -6,10 +6,11 @@
 #include "data/billingstore.h"
 #include "data/demodm.h"
 #include "data/employeestore.h"
+#include "print/pdfprint.h"
 #include "print/reminderjob.h"
-#include "print/rowsheet.h"
+#include "sheet/rowsheet.h"
 #include "print/shownerrors.h"
-#include "print/spreadsheetengine.h"
+#include "sheet/spreadsheetengine.h"
 #include "text/datetext.h"
 #include "text/numtext.h"
 
@@ -89,7 +90,8 @@ TCollectionTab::TCollectionTab(QWidget *parent) : QWidget(parent)
 
     chooseExportPath = [this](const QString &preset) {
         return QFileDialog::getSaveFileName(this, QStringLiteral("导出到"), preset,
-                                            QStringLiteral("Excel 2007 工作簿 (*.xlsx);;OpenDocument 电子表格 (*.ods);;Excel 工作簿 (*.xls)"));
+                                            QStringLiteral("Excel 2007 工作簿 (*.xlsx);;OpenDocument 电子表格 (*.ods);;Excel 工作簿 (*.xls)"),
+                                            nullptr, QFileDialog::DontConfirmOverwrite);   // the save asks
     };
     choosePdfPath = [this](const QString &preset) {
         return QFileDialog::getSaveFileName(this, QStringLiteral("催费通知单保存到"), preset, QStringLiteral("PDF 文件 (*.pdf)"));
@@ -359,8 +361,9 @@ void TCollectionTab::exportArrears()
         if (path.isEmpty())
             return;
         path = withSuffix(path, QStringLiteral("xlsx"));
-        RowSheet::save(path, CollectionLists::arrearsRows(
-                                 m_arrears, QStringLiteral("欠费查询 %1").arg(DateText::fromDate(DateText::today()))));
+        if (!RowSheet::save(path, CollectionLists::arrearsRows(
+                                      m_arrears, QStringLiteral("欠费查询 %1").arg(DateText::fromDate(DateText::today())))))
+            return;
         Dialogs::message(QStringLiteral("已导出%1户欠费：%2").arg(m_arrears.lines.size()).arg(QDir::toNativeSeparators(path)));
     });
 }
@@ -485,7 +488,8 @@ void TCollectionTab::exportTakings()
         if (path.isEmpty())
             return;
         path = withSuffix(path, QStringLiteral("xlsx"));
-        RowSheet::save(path, CollectionLists::takingsRows(m_takings, CollectionLists::takingsTitle(f)));
+        if (!RowSheet::save(path, CollectionLists::takingsRows(m_takings, CollectionLists::takingsTitle(f))))
+            return;
         Dialogs::message(QStringLiteral("已导出%1笔收款：%2").arg(m_takings.count).arg(QDir::toNativeSeparators(path)));
     });
 }
@@ -494,6 +498,6 @@ void TCollectionTab::printTakings()
 {
     RunShowingErrors([this] {
         const Payments::TakingsFilter f = readTakings();
-        RowSheet::print(CollectionLists::takingsRows(m_takings, CollectionLists::takingsTitle(f)), QStringLiteral("收费日报"));
+        PdfPrint::printRows(CollectionLists::takingsRows(m_takings, CollectionLists::takingsTitle(f)), QStringLiteral("收费日报"));
     });
 }

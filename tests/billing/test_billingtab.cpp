@@ -3,7 +3,7 @@
 // offer to create unknown households, and the bills with their summary.
 #include "billing/billingtab.h"
 #include "data/demodm.h"
-#include "print/spreadsheetengine.h"
+#include "sheet/spreadsheetengine.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"
 #include "testdatabase.h"

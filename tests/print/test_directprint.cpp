@@ -8,7 +8,7 @@
 #include "entry/entryfield.h"
 #include "entry/entrytab.h"
 #include "entry/zozudexcombobox.h"
-#include "print/spreadsheetengine.h"
+#include "sheet/spreadsheetengine.h"
 #include "printfixture.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"
