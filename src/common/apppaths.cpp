@@ -141,11 +141,16 @@ QString inProgramDir(const QString &fileName)
 
 QString templatePath(const QString &fileName)
 {
-    const QString path = inProgramDir(fileName);
-    if (copyTemplateIfMissing(sharedDir(), programDir(), fileName).isEmpty() || QFileInfo::exists(path))
+    return templatePathIn({false, programDir(), sharedDir()}, fileName);
+}
+
+QString templatePathIn(const Layout &layout, const QString &fileName)
+{
+    const QString path = layout.programDir + QLatin1Char('/') + fileName;
+    if (copyTemplateIfMissing(layout.sharedDir, layout.programDir, fileName).isEmpty() || QFileInfo::exists(path))
         return path;
     // Printing still works from the package's own; the user edits no copy.
-    const QString shipped = sharedDir() + QLatin1Char('/') + fileName;
+    const QString shipped = layout.sharedDir + QLatin1Char('/') + fileName;
     return QFileInfo(shipped).isFile() ? shipped : path;
 }
 

@@ -72,6 +72,8 @@ QString inProgramDir(const QString &fileName);
 // own file (printing still works); when there is none, the path in the
 // program folder (which then names the missing file).
 QString templatePath(const QString &fileName);
+// The same within a given layout (its program and shared folder).
+QString templatePathIn(const Layout &layout, const QString &fileName);
 
 // The package's shared folder (the program folder when portable).
 QString sharedDir();
