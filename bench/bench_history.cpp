@@ -7,8 +7,8 @@
 #include "common/gridmodel.h"
 #include "data/demodm.h"
 #include "history/historytab.h"
-#include "history/receiptengine.h"
-#include "print/spreadsheetengine.h"
+#include "history/exportwriter.h"
+#include "sheet/spreadsheetengine.h"
 #include "controls.h"
 
 #include <QComboBox>
@@ -145,7 +145,7 @@ const Bench::Register historyExport(QStringLiteral("history-export"), [] {
     const QString pipe = QStringLiteral("OSL_PIPE_*mtrfee_*_%1").arg(QCoreApplication::applicationPid());
     while (QDir(QDir::tempPath()).entryList({pipe}, QDir::System).isEmpty() && up.elapsed() < 90000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-    tab.services().writeWorkbook = HistoryPrinting::ExportWriter();
+    tab.services().writeWorkbook = WorkbookExport::engineWriter();
     for (const char *ext : {"xls", "xlsx", "ods"}) {
         const QString path = b.dir() + QStringLiteral("/bench-export.") + QLatin1String(ext);
         tab.services().chooseSavePath = [path](const QString &) { return path; };

@@ -11,8 +11,8 @@
 #include "common/gridmodel.h"
 #include "data/demodm.h"
 #include "history/historytab.h"
-#include "history/receiptengine.h"
-#include "print/spreadsheetengine.h"
+#include "history/exportwriter.h"
+#include "sheet/spreadsheetengine.h"
 #include "controls.h"
 
 #include <QComboBox>

@@ -10,7 +10,7 @@
 #include "history/historytab.h"
 #include "print/defaultprinter.h"
 #include "print/receiptprint.h"
-#include "print/spreadsheetengine.h"
+#include "sheet/spreadsheetengine.h"
 #include "controls.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 #include "app/startup.h"
 #include "common/apppaths.h"
 #include "common/dialogs.h"
-#include "print/spreadsheetengine.h"
+#include "sheet/spreadsheetengine.h"
 
 #include <QApplication>
 

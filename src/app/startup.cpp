@@ -10,7 +10,7 @@
 #include "data/demodm.h"
 #include "login/formdl.h"
 #include "login/formmmxg.h"
-#include "print/spreadsheetengine.h"
+#include "sheet/spreadsheetengine.h"
 #include "text/keyfilter.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "billing/billingrun.h"
-#include "print/rowsheet.h"
+#include "sheet/rowsheet.h"
 
 #include "common/apperror.h"
 #include "data/billingstore.h"
 #include "data/dataevents.h"
 #include "data/demodm.h"
-#include "print/spreadsheetengine.h"
+#include "sheet/spreadsheetengine.h"
 #include "text/numtext.h"
 #include "text/textlimits.h"
 
@@ -29,9 +29,9 @@ QList<QStringList> readCells(const QString &path)
     return book->sheetTexts(1);
 }
 
-void writeCells(const QString &path, const QList<QStringList> &cells)
+bool writeCells(const QString &path, const QList<QStringList> &cells)
 {
-    RowSheet::save(path, cells);
+    return RowSheet::save(path, cells);
 }
 
 QList<Billing::CheckedRow> preview(TDemoDM &dm, const QList<Billing::SheetRow> &rows, const QString &nf,

@@ -19,8 +19,9 @@ namespace BillingRun {
 QList<QStringList> readCells(const QString &path);
 
 // Writes the cells as a new workbook at path (.xlsx, .ods or .xls) through
-// the spreadsheet engine.
-void writeCells(const QString &path, const QList<QStringList> &cells);
+// the spreadsheet engine, the safe way of RowSheet::save; false when nothing
+// was written (too many rows, or the operator kept an existing file).
+bool writeCells(const QString &path, const QList<QStringList> &cells);
 
 // The sheet's rows, checked against the database for year nf, month yf.
 QList<Billing::CheckedRow> preview(TDemoDM &dm, const QList<Billing::SheetRow> &rows, const QString &nf,

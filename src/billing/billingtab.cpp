@@ -12,9 +12,9 @@
 #include "data/dataevents.h"
 #include "data/demodm.h"
 #include "print/noticejob.h"
-#include "print/rowsheet.h"
+#include "print/pdfprint.h"
 #include "print/shownerrors.h"
-#include "print/spreadsheetengine.h"
+#include "sheet/spreadsheetengine.h"
 #include "settings/global.h"
 #include "text/datetext.h"
 #include "text/numtext.h"
@@ -192,7 +192,8 @@ void TBillingTab::saveReadingSheet()
             return;
         if (QFileInfo(path).suffix().isEmpty())
             path += QStringLiteral(".xlsx");
-        BillingRun::writeCells(path, ReadingSheet::sheetRows(households, sheetTitle(year(), month(), community())));
+        if (!BillingRun::writeCells(path, ReadingSheet::sheetRows(households, sheetTitle(year(), month(), community()))))
+            return;
         Dialogs::message(QStringLiteral("抄表单已保存：%1（%2户）").arg(QDir::toNativeSeparators(path)).arg(households.size()));
     });
 }
@@ -205,7 +206,7 @@ void TBillingTab::printReadingSheet()
         const QList<Billing::SheetHousehold> households = sheetHouseholds();
         if (households.isEmpty())
             return;
-        RowSheet::print(ReadingSheet::sheetRows(households, sheetTitle(year(), month(), community())), QStringLiteral("抄表单"));
+        PdfPrint::printRows(ReadingSheet::sheetRows(households, sheetTitle(year(), month(), community())), QStringLiteral("抄表单"));
     });
 }
 

@@ -12,9 +12,11 @@
 #include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/employeestore.h"
+#include "print/pdfprint.h"
 #include "print/reminderjob.h"
-#include "print/rowsheet.h"
+#include "sheet/rowsheet.h"
 #include "print/shownerrors.h"
+#include "sheet/spreadsheetengine.h"
 #include "text/datetext.h"
 #include "text/numtext.h"
 
@@ -235,8 +237,9 @@ void TCollectionTab::exportArrears()
         if (path.isEmpty())
             return;
         path = withSuffix(path, QStringLiteral("xlsx"));
-        RowSheet::save(path, CollectionLists::arrearsRows(
-                                 m_arrears, QStringLiteral("欠费查询 %1").arg(DateText::fromDate(DateText::today()))));
+        if (!RowSheet::save(path, CollectionLists::arrearsRows(
+                                      m_arrears, QStringLiteral("欠费查询 %1").arg(DateText::fromDate(DateText::today())))))
+            return;
         Dialogs::message(QStringLiteral("已导出%1户欠费：%2").arg(m_arrears.lines.size()).arg(QDir::toNativeSeparators(path)));
     });
 }
@@ -353,7 +356,8 @@ void TCollectionTab::exportTakings()
         if (path.isEmpty())
             return;
         path = withSuffix(path, QStringLiteral("xlsx"));
-        RowSheet::save(path, CollectionLists::takingsRows(m_takings, CollectionLists::takingsTitle(f)));
+        if (!RowSheet::save(path, CollectionLists::takingsRows(m_takings, CollectionLists::takingsTitle(f))))
+            return;
         Dialogs::message(QStringLiteral("已导出%1笔收款：%2").arg(m_takings.count).arg(QDir::toNativeSeparators(path)));
     });
 }
@@ -362,6 +366,6 @@ void TCollectionTab::printTakings()
 {
     RunShowingErrors([this] {
         const Payments::TakingsFilter f = readTakings();
-        RowSheet::print(CollectionLists::takingsRows(m_takings, CollectionLists::takingsTitle(f)), QStringLiteral("收费日报"));
+        PdfPrint::printRows(CollectionLists::takingsRows(m_takings, CollectionLists::takingsTitle(f)), QStringLiteral("收费日报"));
     });
 }

@@ -36,10 +36,21 @@ const AppPaths::Layout &processLayout()
     return layout;
 }
 
-// Copies the shared template into the program folder under a temporary name
-// and moves it into place when complete, owner-only.
-QString copyTemplate(const QString &from, const QString &to)
+// Copies a template delivered in `sharedDir` into `programDir` when the
+// program folder has none, never over a file that is there (the user's own
+// copy, edited or not): under a temporary name first, owner-only, then moved
+// into place without replacing anything. "" when the copy is there (made
+// now or before), else what went wrong.
+QString copyTemplateIfMissing(const QString &sharedDir, const QString &programDir, const QString &fileName)
 {
+    const QString to = programDir + QLatin1Char('/') + fileName;
+    if (QFileInfo::exists(to))
+        return {};
+    const QString from = sharedDir + QLatin1Char('/') + fileName;
+    if (!QFileInfo(from).isFile())
+        return QStringLiteral("找不到单据模版 %1").arg(QDir::toNativeSeparators(from));
+    if (QFileInfo(from).absoluteFilePath() == QFileInfo(to).absoluteFilePath())
+        return {};
     const QString part = to + QStringLiteral(".part");
     QFile::remove(part);
     if (!QFile::copy(from, part)) {
@@ -47,6 +58,7 @@ QString copyTemplate(const QString &from, const QString &to)
         return QStringLiteral("无法把单据模版 %1 复制到 %2").arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to));
     }
     QFile::setPermissions(part, kOwnerOnlyFile);
+    // QFile::rename never replaces an existing file.
     if (!QFile::rename(part, to)) {
         QFile::remove(part);
         return QStringLiteral("无法写入单据模版 %1").arg(QDir::toNativeSeparators(to));
@@ -94,13 +106,7 @@ PrepareResult PrepareLayout(const Layout &layout)
     if (!QFileInfo(dir).isWritable())
         return {false, QStringLiteral("数据文件夹 %1 不可写").arg(QDir::toNativeSeparators(dir))};
 
-    const QString target = dir + QLatin1Char('/') + kTemplateFileName;
-    if (QFileInfo::exists(target))
-        return {}; // the user's own copy, possibly edited: kept as it is
-    const QString source = layout.sharedDir + QLatin1Char('/') + kTemplateFileName;
-    if (!QFileInfo(source).isFile())
-        return {true, QStringLiteral("找不到单据模版 %1").arg(QDir::toNativeSeparators(source))};
-    return {true, copyTemplate(source, target)};
+    return {true, copyTemplateIfMissing(layout.sharedDir, dir, kTemplateFileName)};
 }
 
 bool prepareProgramDir()
@@ -131,6 +137,21 @@ void setProgramDir(const QString &dir)
 QString inProgramDir(const QString &fileName)
 {
     return programDir() + QLatin1Char('/') + fileName;
+}
+
+QString templatePath(const QString &fileName)
+{
+    return templatePathIn({false, programDir(), sharedDir()}, fileName);
+}
+
+QString templatePathIn(const Layout &layout, const QString &fileName)
+{
+    const QString path = layout.programDir + QLatin1Char('/') + fileName;
+    if (copyTemplateIfMissing(layout.sharedDir, layout.programDir, fileName).isEmpty() || QFileInfo::exists(path))
+        return path;
+    // Printing still works from the package's own; the user edits no copy.
+    const QString shipped = layout.sharedDir + QLatin1Char('/') + fileName;
+    return QFileInfo(shipped).isFile() ? shipped : path;
 }
 
 QString sharedDir()

@@ -65,6 +65,16 @@ QString programDir();            // without a trailing separator
 void setProgramDir(const QString &dir);
 QString inProgramDir(const QString &fileName);
 
+// The template `fileName` ("缴费通知单模板.xls") of the program folder, the
+// copy the user may edit. When the folder has none, the package's one is
+// copied there first, the way PrepareLayout copies the receipt template:
+// never over a file that is there. When it cannot be copied, the package's
+// own file (printing still works); when there is none, the path in the
+// program folder (which then names the missing file).
+QString templatePath(const QString &fileName);
+// The same within a given layout (its program and shared folder).
+QString templatePathIn(const Layout &layout, const QString &fileName);
+
 // The package's shared folder (the program folder when portable).
 QString sharedDir();
 // The help document's full path (it may be missing).

@@ -8,7 +8,8 @@ QString saveSpreadsheet(QWidget *parent, const QString &caption, const QString &
 {
     return QFileDialog::getSaveFileName(
         parent, caption, preset,
-        QStringLiteral("Excel 2007 工作簿 (*.xlsx);;OpenDocument 电子表格 (*.ods);;Excel 工作簿 (*.xls)"));
+        QStringLiteral("Excel 2007 工作簿 (*.xlsx);;OpenDocument 电子表格 (*.ods);;Excel 工作簿 (*.xls)"), nullptr,
+        QFileDialog::DontConfirmOverwrite);   // the save itself asks before replacing a file
 }
 
 QString savePdf(QWidget *parent, const QString &caption, const QString &preset)

@@ -9,7 +9,8 @@ class QWidget;
 namespace FileChoosers {
 
 // A spreadsheet file: .xlsx first, then .ods and .xls. The chosen path, ""
-// when cancelled.
+// when cancelled. The dialog does not ask about a file that exists: the
+// save that follows does (SheetFile), once.
 QString saveSpreadsheet(QWidget *parent, const QString &caption, const QString &preset);
 
 // A PDF file. The chosen path, "" when cancelled.

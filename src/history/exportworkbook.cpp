@@ -2,21 +2,16 @@
 
 #include "common/apperror.h"
 #include "common/dialogs.h"
-#include "common/filereplace.h"
 #include "data/historyquery.h"
 #include "data/namedquery.h"
-#include "print/spreadsheetengine.h"
+#include "sheet/sheetfile.h"
+#include "sheet/spreadsheetengine.h"
 #include "text/numtext.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QProgressDialog>
-#include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <limits>
 
 namespace WorkbookExport {
@@ -193,34 +188,6 @@ QByteArray flatSpreadsheetFoot()
     return "</table:table></office:spreadsheet></office:body></office:document>\n";
 }
 
-qint64 formatRowLimit(const QString &path)
-{
-    const QString ext = QFileInfo(path).suffix().toLower();
-    if (ext == QLatin1String("xlsx") || ext == QLatin1String("ods"))
-        return 1048576;
-    // Anything else is written as .xls.
-    return 65536;
-}
-
-QString tooLargeMessage(const QString &path, qint64 records)
-{
-    const qint64 rows = records + 1;   // the titles' row
-    if (rows <= formatRowLimit(path))
-        return QString();
-    QString ext = QFileInfo(path).suffix().toLower();
-    if (ext != QLatin1String("xlsx") && ext != QLatin1String("ods"))
-        ext = QStringLiteral("xls");
-    QString text = QStringLiteral("要导出的数据共%1行（含标题行），超过了 .%2 格式一张工作表最多能存的%3行，没有写入任何文件。")
-                       .arg(rows)
-                       .arg(ext)
-                       .arg(formatRowLimit(path));
-    if (rows <= 1048576)
-        text += QStringLiteral("请改存为 .xlsx 或 .ods 格式（最多1048576行）。");
-    else
-        text += QStringLiteral("没有哪种格式能存下这么多行，请缩小查询条件分次导出。");
-    return text;
-}
-
 Result ExportQueryToWorkbook(TNamedQuery &query, const QString &title, const SavePathChooser &choosePath,
                              const Writer &writer, const ProgressStep &progress)
 {
@@ -240,14 +207,10 @@ Result ExportQueryToWorkbook(TNamedQuery &query, const QString &title, const Sav
     std::unique_ptr<RowSource> rows;
     if (query.isOpen()) {
         rows = queryRows(query, step);
-        const QString tooLarge = tooLargeMessage(path, rows->count());
-        if (!tooLarge.isEmpty()) {
-            Dialogs::message(tooLarge, QStringLiteral("系统提示"));
+        if (!SheetFile::checkRowsFit(path, rows->count() + 1))   // and the titles' row
             return Result::TooLarge;
-        }
     }
-    if (QFileInfo::exists(path)
-        && !Dialogs::question(QStringLiteral("当前位置已存在该文件名的文件，是否替换？"), QStringLiteral("系统询问")))
+    if (!SheetFile::mayReplace(path))
         return Result::Declined;
 
     if (!writer) {
@@ -259,57 +222,32 @@ Result ExportQueryToWorkbook(TNamedQuery &query, const QString &title, const Sav
         return Result::NotOpen;
     }
 
-    // Written beside the target under a temporary name with the same
-    // extension, and moved over the target only once complete.
-    const QFileInfo target(path);
-    const QString ext = target.suffix().toLower();
-    const QString suffix = QLatin1Char('.')
-        + ((ext == QLatin1String("xls") || ext == QLatin1String("xlsx") || ext == QLatin1String("ods"))
-               ? target.suffix() : QStringLiteral("xls"));
-    QString temp;
-    {
-        QTemporaryFile probe(target.absolutePath() + QStringLiteral("/.") + target.completeBaseName()
-                             + QStringLiteral(".XXXXXX") + suffix);
-        if (!probe.open()) {
-            Dialogs::error(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(path)));
-            return Result::Failed;
-        }
-        temp = probe.fileName();
-        probe.setAutoRemove(false);
-    }
-    QFile::remove(temp);
+    // A path of no spreadsheet format gets .xls content.
+    const QString format = SheetFile::isSpreadsheetFormat(path) ? QString() : QStringLiteral("xls");
     try {
-        writer(temp, *rows);
-        // A cancel pressed while the engine saved still counts.
-        if (!step(rows->count(), rows->count()))
-            throw ExportCancelled();
+        SheetFile::writeReplacing(
+            path,
+            [&](const QString &temp) {
+                writer(temp, *rows);
+                // A cancel pressed while the engine saved still counts.
+                if (!step(rows->count(), rows->count()))
+                    throw ExportCancelled();
+            },
+            format);
     } catch (const ExportCancelled &) {
-        QFile::remove(temp);
         box.reset();
         Dialogs::message(QStringLiteral("导出已取消，没有写入文件。"), QStringLiteral("系统提示"));
         return Result::Stopped;
     } catch (const EngineUnavailable &) {
-        QFile::remove(temp);
         box.reset();
         Dialogs::message(QStringLiteral("EXCEL可能未安装，或其文件损坏"), QStringLiteral("错误"));
         return Result::NoEngine;
     } catch (const AppError &e) {
-        QFile::remove(temp);
         box.reset();
         Dialogs::error(e.message());
         return Result::Failed;
     }
     box.reset();
-    if (!QFileInfo(temp).isFile() || QFileInfo(temp).size() == 0) {
-        QFile::remove(temp);
-        Dialogs::error(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(path)));
-        return Result::Failed;
-    }
-    if (!FileReplace::replace(temp, path)) {
-        QFile::remove(temp);
-        Dialogs::error(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(path)));
-        return Result::Failed;
-    }
     return Result::Written;
 }
 

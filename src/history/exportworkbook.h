@@ -62,15 +62,6 @@ inline QByteArray flatSpreadsheet(const QList<Row> &rows)
     return flatSpreadsheetHead() + flatSpreadsheetRows(rows) + flatSpreadsheetFoot();
 }
 
-// The most rows (the titles' row included) one sheet of the format the
-// path's extension names can hold: 65,536 for .xls, 1,048,576 for .xlsx
-// and .ods.
-qint64 formatRowLimit(const QString &path);
-
-// The message for a result of `records` rows that the path's format cannot
-// hold, naming the formats that can ("" when the format holds it).
-QString tooLargeMessage(const QString &path, qint64 records);
-
 // Progress of an export: called after every block with the records handed
 // over so far and their number; returns false when the operator cancelled.
 using ProgressStep = std::function<bool(qint64 done, qint64 total)>;
@@ -104,11 +95,11 @@ QString completedPath(const QString &chosen);
 // statement, read afresh from the first record on and forward only.
 std::unique_ptr<RowSource> queryRows(TNamedQuery &query, const ProgressStep &progress = {});
 
-// Asks for the path (preset to the title), refuses a result larger than the
-// path's format holds before anything is written, asks before replacing a
-// file, writes the query's rows through the writer and shows the messages
-// of a failure. An existing file is replaced only by a completely written
-// one. Progress goes to `progress`, or, when none is given, to a progress
+// Asks for the path (preset to the title), then saves the way every export
+// saves (SheetFile): refuses a result larger than the path's format holds
+// before anything is written, asks before replacing a file, writes the
+// query's rows through the writer and shows the messages of a failure. An
+// existing file is replaced only by a completely written one. Progress goes to `progress`, or, when none is given, to a progress
 // box that shows for an export of more than a second and can cancel it; a
 // cancelled export leaves no file.
 Result ExportQueryToWorkbook(TNamedQuery &query, const QString &title, const SavePathChooser &choosePath,

@@ -13,11 +13,11 @@
 #include "data/serials.h"
 #include "entry/brdateform.h"
 #include "print/formdyts.h"
-#include "history/receiptengine.h"
-#include "print/receiptbatch.h"
+#include "history/exportwriter.h"
+#include "print/receiptjob.h"
 #include "print/receiptpreview.h"
 #include "print/receiptprint.h"
-#include "print/spreadsheetengine.h"
+#include "sheet/spreadsheetengine.h"
 #include "text/datetext.h"
 #include "text/numtext.h"
 #include "text/texterror.h"
@@ -200,7 +200,7 @@ THistoryServices THistoryServices::defaults(QWidget *parent)
         return ok;
     };
     s.chooseSavePath = WorkbookExport::fileDialog(parent);
-    s.writeWorkbook = HistoryPrinting::ExportWriter();
+    s.writeWorkbook = WorkbookExport::engineWriter();
     s.printing = BatchPrintServices::defaults();
     return s;
 }

@@ -1,8 +1,8 @@
 #include "login/formdl.h"
 #include "ui_formdl.h"
 
-#include "common/apperror.h"
 #include "common/dialogs.h"
+#include "common/operation.h"
 #include "common/screenkeys.h"
 #include "data/demodm.h"
 #include "data/employeestore.h"
@@ -96,15 +96,13 @@ void TFormdl::FormShow()
     }
     if (onDatabaseOpened)
         onDatabaseOpened();
-    try {
+    Operation::run([this] {
         const QStringList codes = Employees::codes(DemoDM());
         ui->ComboBox1->clear();
         ui->ComboBox1->setEditText(QString());
         ui->ComboBox1->addItems(codes);
         ui->ComboBox1->setEditText(QString());
-    } catch (const AppError &e) {
-        Dialogs::error(e.message());
-    }
+    });
     ui->ComboBox1->setFocus();
 }
 
@@ -131,16 +129,14 @@ void TFormdl::BitBtn1Click()
         ui->ComboBox1->setFocus();
         return;
     }
-    try {
-        if (!Employees::passwordMatches(DemoDM(), code, ui->Edit1->text())) {
+    bool matches = false;
+    Operation::run([&] {
+        matches = Employees::passwordMatches(DemoDM(), code, ui->Edit1->text());
+        if (!matches)
             Dialogs::message(QStringLiteral("用户编号或密码不对！"));
-            return;
-        }
-    } catch (const AppError &e) {
-        Dialogs::error(e.message());
-        return;
-    }
-    done(QDialog::Accepted);
+    });
+    if (matches)
+        done(QDialog::Accepted);
 }
 
 void TFormdl::BitBtn2Click()

@@ -1,8 +1,8 @@
 #include "login/formmmxg.h"
 #include "ui_formmmxg.h"
 
-#include "common/apperror.h"
 #include "common/dialogs.h"
+#include "common/operation.h"
 #include "data/demodm.h"
 #include "data/employeestore.h"
 
@@ -55,7 +55,8 @@ void TFormmmxg::BitBtn1Click()
         Dialogs::message(QStringLiteral("密码和确认密码不相同！"));
         return;
     }
-    try {
+    bool changed = false;
+    Operation::run([&] {
         if (!Employees::passwordMatches(DemoDM(), m_py, oldPw)) {
             Dialogs::message(QStringLiteral("原密码输入不对！"));
             return;
@@ -63,10 +64,10 @@ void TFormmmxg::BitBtn1Click()
         DbTransaction tx;
         Employees::setPassword(DemoDM(), m_py, again);
         tx.commit();
-    } catch (const AppError &e) {
-        Dialogs::error(e.message());
+        changed = true;
+    });
+    if (!changed)
         return;
-    }
     Dialogs::message(QStringLiteral("登录密码修改成功！"));
     done(QDialog::Accepted);
 }

@@ -6,10 +6,9 @@
 #include "data/demodm.h"
 #include "data/receiptstore.h"
 #include "print/formdyts.h"
-#include "print/receiptbatch.h"
+#include "print/receiptjob.h"
 #include "print/receiptprint.h"
-#include "print/spreadsheetengine.h"
-#include "text/texterror.h"
+#include "sheet/spreadsheetengine.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -161,11 +160,6 @@ bool TBatchPrinting::openBatchReceipt(qint64 number, QStringList *cells, QString
     try {
         *cells = ReceiptCellTexts(*row);
     } catch (const AppError &e) {
-        if (!unreadable)
-            throw;
-        *unreadable = e.message();
-        cells->clear();
-    } catch (const TextError &e) {
         if (!unreadable)
             throw;
         *unreadable = e.message();

@@ -48,7 +48,7 @@ public:
 
     // Asks for the range and prints it. Closing `window` while the batch
     // runs asks first and then stops it after the receipt in hand. Throws
-    // AppError / TextError for an unexpected failure (the caller shows it).
+    // AppError for an unexpected failure (the caller shows it).
     void doBatch(const BatchPrintServices &services, QWidget *window);
 
     // The pause after each number of a batch, in milliseconds (3000).

@@ -111,18 +111,6 @@ bool TFormdyts::filterKey(QKeyEvent *key, QWidget *next)
     return false;
 }
 
-void TFormdyts::Edit1KeyPress(QKeyEvent *key)
-{
-    if (filterKey(key, ui->Edit2))
-        key->accept();
-}
-
-void TFormdyts::Edit2KeyPress(QKeyEvent *key)
-{
-    if (filterKey(key, ui->BitBtn1))
-        key->accept();
-}
-
 bool TFormdyts::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {

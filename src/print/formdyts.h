@@ -26,8 +26,6 @@ public:
 
     // Handlers.
     void FormShow();                    // clears the accepted flag
-    void Edit1KeyPress(QKeyEvent *key); // digits and backspace only; Enter moves on
-    void Edit2KeyPress(QKeyEvent *key);
     void BitBtn1Click();                // 确定: checks, stores, closes
     void BitBtn2Click();                // 取消
 

@@ -4,9 +4,9 @@
 #include "common/apppaths.h"
 #include "common/dialogs.h"
 #include "data/community.h"
-#include "print/defaultprinter.h"
+#include "print/pdfprint.h"
 #include "print/receiptpreview.h"
-#include "print/spreadsheetengine.h"
+#include "sheet/spreadsheetengine.h"
 #include "text/datetext.h"
 #include "text/numtext.h"
 #include "text/texterror.h"
@@ -18,9 +18,9 @@
 #include <QFileInfo>
 #include <QUrl>
 
-const std::array<ReceiptCell, 20> &ReceiptCells()
+const std::array<TemplateCell, 20> &ReceiptCells()
 {
-    static const std::array<ReceiptCell, 20> cells{{
+    static const std::array<TemplateCell, 20> cells{{
         {"A2", 2, 1},  {"E2", 2, 5},  {"M2", 2, 13},
         {"B4", 4, 2},  {"G4", 4, 7},  {"J4", 4, 10}, {"K4", 4, 11}, {"L4", 4, 12}, {"M4", 4, 13}, {"N4", 4, 14},
         {"B5", 5, 2},  {"G5", 5, 7},  {"J5", 5, 10}, {"K5", 5, 11}, {"L5", 5, 12}, {"M5", 5, 13}, {"N5", 5, 14},
@@ -86,22 +86,25 @@ static QString programFile(const QString &name)
     return QFileInfo(name).isAbsolute() ? name : AppPaths::inProgramDir(name);
 }
 
-void FillReceiptTemplate(const QString &outputName, const QStringList &cells)
+// The copy of an earlier run goes first: after a failure there is no copy at
+// all, never an old one taken for this receipt.
+static void RemoveOldCopy(const QString &output)
 {
-    const auto &layout = ReceiptCells();
-    if (cells.size() != int(layout.size()))
-        throw AppError(QStringLiteral("单据内容不完整：应有%1项，实有%2项").arg(layout.size()).arg(cells.size()));
-    const QString output = programFile(outputName);
-    // An old copy must never be taken for this receipt.
     if (QFileInfo::exists(output) && !QFile::remove(output))
         throw AppError(QStringLiteral("无法删除旧文件：%1").arg(QDir::toNativeSeparators(output)));
+}
+
+void FillReceiptTemplate(const QString &outputName, const QStringList &cells)
+{
+    const QString output = programFile(outputName);
+    RemoveOldCopy(output);
+    const QList<SpreadsheetWorkbook::CellWrite> writes = CellWrites(ReceiptCells(), cells);
     const QString templatePath = AppPaths::inProgramDir(kTemplateFileName);
     if (!QFileInfo(templatePath).isFile())
         throw AppError(QStringLiteral("找不到单据模板：%1").arg(QDir::toNativeSeparators(templatePath)));
     try {
         auto book = SpreadsheetEngine::open(templatePath);
-        for (size_t i = 0; i < layout.size(); ++i)
-            book->setCellText(layout[i].row, layout[i].column, cells[int(i)]);
+        book->setCellTexts(1, writes);
         book->saveAs(output);
         book->close();
     } catch (const AppError &) {
@@ -112,33 +115,16 @@ void FillReceiptTemplate(const QString &outputName, const QStringList &cells)
 
 int PrintWorkbookFirstSheet(const QString &path)
 {
-    const QString workbook = programFile(path);
-    if (DefaultPrinter::name().isEmpty())
-        throw AppError(DefaultPrinter::kNoDefaultPrinterMessage);
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        throw AppError(QStringLiteral("无法建立临时文件夹：%1").arg(dir.errorString()));
-    const QString pdf = dir.filePath(QStringLiteral("receipt.pdf"));
-    {
-        auto book = SpreadsheetEngine::open(workbook);
-        book->exportFirstSheetPdf(pdf);
-    }
-    return DefaultPrinter::printPdf(pdf, QFileInfo(workbook).fileName());
+    return PdfPrint::printFirstSheet(programFile(path));
 }
 
-// The copy of an earlier run goes first, so that a receipt whose fields
-// cannot be read leaves no copy behind either.
-static void RemoveOldCopy(const QString &outputName)
+// Fills the copy outputName with the texts cellTexts makes. The old copy is
+// removed before the texts are made, so that a receipt whose fields cannot
+// be read leaves no copy behind either.
+static void FillCopy(const QString &outputName, const std::function<QStringList()> &cellTexts)
 {
-    const QString output = programFile(outputName);
-    if (QFileInfo::exists(output) && !QFile::remove(output))
-        throw AppError(QStringLiteral("无法删除旧文件：%1").arg(QDir::toNativeSeparators(output)));
-}
-
-static void FillFromScreen(const QString &outputName, const ShownReceipt &data)
-{
-    RemoveOldCopy(outputName);
-    FillReceiptTemplate(outputName, ReceiptCellTexts(data));
+    RemoveOldCopy(programFile(outputName));
+    FillReceiptTemplate(outputName, cellTexts());
 }
 
 TReceiptPrinting::TReceiptPrinting(QObject *parent) : QObject(parent)
@@ -172,7 +158,9 @@ QString TReceiptPrinting::tempFile(const QString &name)
 void TReceiptPrinting::closePreview()
 {
     if (m_preview) {
-        m_preview->close();   // deletes itself
+        // close() only schedules the window's deletion; it goes at once, so
+        // that it is gone before the next preview opens.
+        m_preview->close();
         delete m_preview.data();
     }
     m_preview = nullptr;
@@ -201,22 +189,17 @@ ReceiptPrintResult TReceiptPrinting::SpeedButton9Click(ShownReceipt data,
         data.row.cmc = kCommunity;
     }
     try {
-        FillFromScreen(kPreviewFileName, data);
+        FillCopy(kPreviewFileName, [&data] { return ReceiptCellTexts(data); });
         const QString pdf = tempFile(QStringLiteral("preview-%1.pdf").arg(++m_previewCount));
-        {
-            auto book = SpreadsheetEngine::open(AppPaths::inProgramDir(kPreviewFileName));
-            book->exportFirstSheetPdf(pdf);
-        }
+        SpreadsheetEngine::open(AppPaths::inProgramDir(kPreviewFileName))->exportFirstSheetPdf(pdf);
         m_preview = new TReceiptPreview(pdf, QStringLiteral("NO.") + data.row.sjxh);
         m_preview->show();
         m_preview->raise();
         m_preview->activateWindow();
         result.done = true;
     } catch (const EngineUnavailable &e) {
-        Dialogs::message(e.message());
+        Dialogs::message(e.message());   // what to install, in a plain box
     } catch (const AppError &e) {
-        Dialogs::error(QStringLiteral("单据预览失败：%1").arg(e.message()));
-    } catch (const TextError &e) {
         Dialogs::error(QStringLiteral("单据预览失败：%1").arg(e.message()));
     }
     return result;
@@ -227,7 +210,7 @@ ReceiptPrintResult TReceiptPrinting::BitBtn13Click(const ShownReceipt &data)
     ReceiptPrintResult result;
     if (!runChecks(data, result))
         return result;
-    printFilled(result, [&data] { FillFromScreen(kPrintFileName, data); });
+    printFilled(result, [&data] { return ReceiptCellTexts(data); });
     return result;
 }
 
@@ -235,25 +218,20 @@ ReceiptPrintResult TReceiptPrinting::printStored(const ReceiptRow &row)
 {
     ReceiptPrintResult result;
     result.checksPassed = true;
-    printFilled(result, [&row] {
-        RemoveOldCopy(kPrintFileName);
-        FillReceiptTemplate(kPrintFileName, ReceiptCellTexts(row));
-    });
+    printFilled(result, [&row] { return ReceiptCellTexts(row); });
     return result;
 }
 
-void TReceiptPrinting::printFilled(ReceiptPrintResult &result, const std::function<void()> &fill)
+void TReceiptPrinting::printFilled(ReceiptPrintResult &result, const std::function<QStringList()> &cellTexts)
 {
     try {
-        fill();
+        FillCopy(kPrintFileName, cellTexts);
         closePreview();
         result.jobId = PrintWorkbookFirstSheet(AppPaths::inProgramDir(kPrintFileName));
         result.done = true;
     } catch (const EngineUnavailable &e) {
-        Dialogs::message(e.message());
+        Dialogs::message(e.message());   // what to install, in a plain box
     } catch (const AppError &e) {
-        Dialogs::error(QStringLiteral("单据打印失败：%1").arg(e.message()));
-    } catch (const TextError &e) {
         Dialogs::error(QStringLiteral("单据打印失败：%1").arg(e.message()));
     }
 }

@@ -4,6 +4,7 @@
 #include "data/receiptchecks.h"
 #include "data/receiptrow.h"
 #include "data/shownreceipt.h"
+#include "sheet/sheetcopies.h"
 
 #include <QHash>
 #include <QObject>
@@ -17,17 +18,9 @@
 
 class TReceiptPreview;
 
-// One cell of the receipt template that printing writes.
-struct ReceiptCell
-{
-    const char *name;   // "A2"
-    int row;            // from 1
-    int column;         // from 1
-};
-
-// The twenty cells in the order they are written: A2, E2, M2, row 4 left to
-// right, row 5, B6, B7, K7.
-const std::array<ReceiptCell, 20> &ReceiptCells();
+// The twenty cells of the receipt template that printing writes, in the
+// order they are written: A2, E2, M2, row 4 left to right, row 5, B6, B7, K7.
+const std::array<TemplateCell, 20> &ReceiptCells();
 
 // The twenty cell texts of a receipt. A number column that `shown` holds
 // is printed as it is shown there, and a cell computed from it reads that
@@ -47,9 +40,10 @@ QStringList ReceiptCellTexts(const ShownReceipt &receipt);
 // AppError for any other failure (the template missing, for one).
 void FillReceiptTemplate(const QString &outputName, const QStringList &cells);
 
-// Prints the first worksheet of the workbook at path once on the default
-// printer; returns the print job's number. Throws like FillReceiptTemplate,
-// and AppError when there is no default printer.
+// Prints the first worksheet of the workbook at path (a name in the program
+// folder, or a full path) once on the default printer; returns the print
+// job's number. Throws like FillReceiptTemplate, and AppError when there is
+// no default printer.
 int PrintWorkbookFirstSheet(const QString &path);
 
 inline const QString kTemplateFileName = AppPaths::kTemplateFileName;
@@ -112,8 +106,9 @@ private:
     QString tempFile(const QString &name);
     void removeTempFolder();
     bool runChecks(const ShownReceipt &data, ReceiptPrintResult &result);
-    // Fills the print copy through fill and prints it; a failure is shown.
-    void printFilled(ReceiptPrintResult &result, const std::function<void()> &fill);
+    // Fills the print copy with the texts cellTexts makes and prints it; a
+    // failure is shown.
+    void printFilled(ReceiptPrintResult &result, const std::function<QStringList()> &cellTexts);
 
     QPointer<TReceiptPreview> m_preview;
     std::unique_ptr<QTemporaryDir> m_temp;

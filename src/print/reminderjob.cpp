@@ -1,6 +1,8 @@
 #include "print/reminderjob.h"
 
+#include "common/apppaths.h"
 #include "text/capital.h"
+#include "text/datetext.h"
 #include "text/numtext.h"
 
 QList<SpreadsheetWorkbook::CellWrite> ReminderCells(const Payments::ArrearsLine &line, const QString &date)
@@ -13,7 +15,7 @@ QList<SpreadsheetWorkbook::CellWrite> ReminderCells(const Payments::ArrearsLine 
     int row = kReminderFirstLine;
     for (const Payments::UnpaidReceipt &r : line.receipts) {
         cells.append({row, 1, QString::number(row - kReminderFirstLine + 1)});
-        cells.append({row, 2, Payments::monthText(r.nf, r.yf)});
+        cells.append({row, 2, DateText::monthText(r.nf, r.yf)});
         cells.append({row, 3, QStringLiteral("NO.") + r.sjxh});   // as text, the leading zeros kept
         cells.append({row, 4, FormatMoney(r.cost)});
         ++row;
@@ -21,4 +23,7 @@ QList<SpreadsheetWorkbook::CellWrite> ReminderCells(const Payments::ArrearsLine 
     return cells;
 }
 
-ReminderJob::ReminderJob() : m_pages(kReminderTemplateFileName, QStringLiteral("催费通知单")) {}
+ReminderJob::ReminderJob()
+    : m_pages(AppPaths::templatePath(kReminderTemplateFileName), QStringLiteral("催费通知单"))
+{
+}

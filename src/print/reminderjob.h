@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/paymentstore.h"
-#include "print/noticejob.h"
+#include "print/templatepages.h"
 
 #include <QList>
 #include <QString>
@@ -27,7 +27,8 @@ QList<SpreadsheetWorkbook::CellWrite> ReminderCells(const Payments::ArrearsLine 
 class ReminderJob
 {
 public:
-    // Opens the template; throws as TemplatePages does.
+    // Opens the template (AppPaths::templatePath); throws as TemplatePages
+    // does.
     ReminderJob();
 
     // Adds the reminder of one household.

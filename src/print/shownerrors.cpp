@@ -2,7 +2,7 @@
 
 #include "common/dialogs.h"
 #include "common/operation.h"
-#include "print/spreadsheetengine.h"
+#include "sheet/spreadsheetengine.h"
 
 void RunShowingErrors(const std::function<void()> &work)
 {

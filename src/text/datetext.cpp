@@ -72,6 +72,14 @@ QDate toDate(const QString &text)
     return toDateTime(text).date();
 }
 
+QString monthText(const QString &year, const QString &month)
+{
+    bool ok = false;
+    const int m = month.trimmed().toInt(&ok);
+    const QString shown = ok && m >= 1 && m <= 12 ? QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')) : month;
+    return year + QStringLiteral("年") + shown + QStringLiteral("月");
+}
+
 QDate today()
 {
     return g_today.isValid() ? g_today : QDate::currentDate();

@@ -21,6 +21,11 @@ QDate toDate(const QString &text);
 QDateTime toDateTime(const QString &text);
 bool tryToDateTime(const QString &text, QDateTime *out);
 
+// The month of a bill as printed on notices and reminders: year "2024",
+// month "3" or "03" -> "2024年03月". A month that is not a number 1-12 is
+// printed as it stands.
+QString monthText(const QString &year, const QString &month);
+
 // Today's date; tests may fix it.
 QDate today();
 void setToday(const QDate &date); // invalid date: back to the real clock

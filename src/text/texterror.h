@@ -1,18 +1,14 @@
 #pragma once
 
+#include "text/apperror.h"
+
 #include <QString>
-#include <stdexcept>
 
 // A text that is not the number or date it should be. Thrown by the text
-// routines; the handlers that show AppError show this one the same way, in
-// the standard error box with its message.
-class TextError : public std::runtime_error
+// routines; an AppError like every other failure of a user action, so the
+// one handler that shows AppError shows it too.
+class TextError : public AppError
 {
 public:
-    explicit TextError(const QString &message)
-        : std::runtime_error(message.toUtf8().toStdString()), m_message(message) {}
-    const QString &message() const noexcept { return m_message; }
-
-private:
-    QString m_message;
+    using AppError::AppError;
 };

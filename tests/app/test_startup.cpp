@@ -7,7 +7,7 @@
 #include "common/dialogs.h"
 #include "data/demodm.h"
 #include "login/formdl.h"
-#include "print/spreadsheetengine.h"
+#include "sheet/spreadsheetengine.h"
 #include "scratchdir.h"
 #include "controls.h"
 

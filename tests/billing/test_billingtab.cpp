@@ -6,7 +6,7 @@
 #include "controls.h"
 #include "data/dataevents.h"
 #include "data/demodm.h"
-#include "print/spreadsheetengine.h"
+#include "sheet/spreadsheetengine.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"
 #include "testdatabase.h"

@@ -9,7 +9,7 @@
 #include "data/billingstore.h"
 #include "data/demodm.h"
 #include "print/noticejob.h"
-#include "print/spreadsheetengine.h"
+#include "sheet/spreadsheetengine.h"
 #include "printfixture.h"
 #include "recordingdialogs.h"
 #include "testdatabase.h"
@@ -17,19 +17,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
-#include <cups/cups.h>
 
 using namespace PrintFixture;
 
 namespace {
-
-int jobCount()
-{
-    cups_job_t *jobs = nullptr;
-    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
-    cupsFreeJobs(n, jobs);
-    return n;
-}
 
 bool installNoticeTemplate(const QString &dir)
 {

@@ -12,7 +12,7 @@
 #include "print/noticejob.h"
 #include "print/receiptprint.h"
 #include "print/reminderjob.h"
-#include "print/spreadsheetengine.h"
+#include "sheet/spreadsheetengine.h"
 #include "printfixture.h"
 #include "recordingdialogs.h"
 #include "text/datetext.h"
@@ -168,7 +168,7 @@ private slots:
         QVERIFY(pages.size() >= 3);
         for (int i = 0; i < 3; ++i) {
             const Payments::ArrearsLine &l = arrears.lines[i];
-            for (const QString &piece : {l.bhmc, l.bhh, QStringLiteral("2024年3月"), QStringLiteral("NO.") + l.receipts[0].sjxh,
+            for (const QString &piece : {l.bhmc, l.bhh, QStringLiteral("2024年03月"), QStringLiteral("NO.") + l.receipts[0].sjxh,
                                          FormatMoney(l.sum)})
                 QVERIFY2(pages[i].contains(piece), qPrintable(piece + QLatin1Char('\n') + pages[i]));
         }

@@ -148,6 +148,36 @@ private slots:
         QCOMPARE(readFile(copy), QByteArray("shipped, newer"));
     }
 
+    // The templates printing asks for (notices, reminders) follow the same
+    // rule: copied once, owner-only, never over a copy that is there; the
+    // package's own when no copy can be made.
+    void printedTemplatesKeepTheUsersCopy()
+    {
+        QTemporaryDir root;
+        const QString name = QStringLiteral("缴费通知单模板.xls");
+        const QString shared = root.filePath(QStringLiteral("share"));
+        writeFile(shared + QLatin1Char('/') + name, "shipped");
+        const Layout l{true, root.filePath(QStringLiteral("data/mtrfee")), shared};
+        QVERIFY(QDir().mkpath(l.programDir));
+        const QString copy = l.programDir + QLatin1Char('/') + name;
+        QCOMPARE(templatePathIn(l, name), copy);
+        QCOMPARE(readFile(copy), QByteArray("shipped"));
+        QCOMPARE(mode(copy), 0600);
+
+        writeFile(copy, "edited by the user");
+        writeFile(shared + QLatin1Char('/') + name, "shipped, newer");
+        QCOMPARE(templatePathIn(l, name), copy);
+        QCOMPARE(readFile(copy), QByteArray("edited by the user"));
+        QCOMPARE(QDir(l.programDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{name});
+
+        // A program folder that cannot take the copy: the package's own.
+        const Layout blocked{true, root.filePath(QStringLiteral("missing/mtrfee")), shared};
+        QCOMPARE(templatePathIn(blocked, name), shared + QLatin1Char('/') + name);
+        // None anywhere: the path in the program folder, which names it.
+        const QString other = QStringLiteral("催费通知单模板.xls");
+        QCOMPARE(templatePathIn(l, other), l.programDir + QLatin1Char('/') + other);
+    }
+
     // What cannot be done is said; only an unusable folder stops the start.
     void problemsAreReported()
     {

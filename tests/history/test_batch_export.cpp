@@ -4,10 +4,10 @@
 #include "historyfixture.h"
 
 #include "history/exportworkbook.h"
-#include "history/receiptengine.h"
+#include "history/exportwriter.h"
 #include "print/formdyts.h"
-#include "print/receiptbatch.h"
-#include "print/spreadsheetengine.h"
+#include "print/receiptjob.h"
+#include "sheet/spreadsheetengine.h"
 #include "controls.h"
 
 #include <QCheckBox>
@@ -910,7 +910,7 @@ void TestBatchExport::exportStoppedLeavesNoFile()
         old.write("old");
     }
     // The real writer: the cancel comes before it needs the engine.
-    fx.history()->services().writeWorkbook = HistoryPrinting::ExportWriter();
+    fx.history()->services().writeWorkbook = WorkbookExport::engineWriter();
     QStringList engineCalls;
     if (stopAfter == 4) {
         // Stands in for the engine's save: the file is there, then the cancel is seen.

@@ -3,7 +3,7 @@
 #include "historyfixture.h"
 
 #include "print/formdyts.h"
-#include "print/spreadsheetengine.h"
+#include "sheet/spreadsheetengine.h"
 #include "testprintserver.h"
 #include "controls.h"
 
@@ -18,31 +18,6 @@
 using namespace history_test;
 
 namespace {
-
-// The highest job id the default queue has seen, and the titles of the
-// jobs above a given id.
-int lastJobId()
-{
-    cups_job_t *jobs = nullptr;
-    const int n = cupsGetJobs(&jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
-    int last = 0;
-    for (int i = 0; i < n; ++i)
-        last = qMax(last, jobs[i].id);
-    cupsFreeJobs(n, jobs);
-    return last;
-}
-
-int jobsAfter(int id)
-{
-    cups_job_t *jobs = nullptr;
-    const int n = cupsGetJobs(&jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
-    int count = 0;
-    for (int i = 0; i < n; ++i)
-        if (jobs[i].id > id)
-            ++count;
-    cupsFreeJobs(n, jobs);
-    return count;
-}
 
 // The template the build puts into the program folder.
 QString builtTemplate()
@@ -105,13 +80,13 @@ void TestHistoryEngine::batchPrintsTwoJobs()
         control<QPushButton>(d, "BitBtn1")->click();
         return d->accepted();
     };
-    const int before = lastJobId();
+    const int before = TestPrintServer::shared().jobCount();
     control<QPushButton>(fx.f(), "SpeedButton37")->click();
     QCOMPARE(fx.dialogs.texts(), QStringList{});
     const QList<QPair<qint64, bool>> expected{{3, true}, {4, true}, {5, false}};
     QCOMPARE(steps, expected);
     QCOMPARE(k7, QStringLiteral("总合计金额：25 元"));
-    QCOMPARE(jobsAfter(before), 2);
+    QCOMPARE(TestPrintServer::shared().jobCount(), before + 2);
 }
 
 void TestHistoryEngine::exportReadsBack_data()

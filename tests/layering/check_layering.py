@@ -12,19 +12,24 @@ import re
 import sys
 
 SCREENS = {"login", "entry", "history", "basedata", "backup", "billing", "collection"}
-FOLDERS = SCREENS | {"app", "print", "data", "settings", "common", "text"}
+FOLDERS = SCREENS | {"app", "print", "sheet", "data", "settings", "common", "text"}
 
-# The folders each folder may include besides itself.
+# The folders each folder may include besides itself. text is the bottom
+# (pure routines and the root of the program's errors, AppError); common sits
+# on it. sheet is the spreadsheet engine and what is written through it (row
+# sheets, template copies); print (receipts, batch, preview, the printer)
+# sends what sheet renders.
 ALLOWED = {
     "app": FOLDERS,
-    "print": {"common", "data", "settings", "text"},
+    "print": {"sheet", "common", "data", "settings", "text"},
+    "sheet": {"common", "text"},
     "data": {"common", "text"},
     "settings": {"common", "text"},
-    "common": set(),
+    "common": {"text"},
     "text": set(),
 }
 for screen in SCREENS:
-    ALLOWED[screen] = {"print", "common", "data", "settings", "text"}
+    ALLOWED[screen] = {"print", "sheet", "common", "data", "settings", "text"}
 
 # Single headers a folder may include from a folder it may not use otherwise.
 ALLOWED_HEADERS = {

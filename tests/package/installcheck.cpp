@@ -16,7 +16,7 @@
 #include "login/formdl.h"
 #include "print/receiptpreview.h"
 #include "print/receiptprint.h"
-#include "print/spreadsheetengine.h"
+#include "sheet/spreadsheetengine.h"
 #include "recordingdialogs.h"
 #include "controls.h"
 

@@ -76,11 +76,18 @@ inline QSet<QString> pdfOutputFiles()
     return TestPrintServer::shared().outputFiles();
 }
 
-// Waits for the new PDF files the queue writes after `before`: until one is
-// there (or timeoutMs), then a little longer so a second one would show too.
-inline QStringList newPdfOutputs(const QSet<QString> &before, int timeoutMs = 30000, int settleMs = 2500)
+// The new PDF files the queue has written after `before`, once every job
+// sent is done (see TestPrintServer::newOutputs).
+inline QStringList newPdfOutputs(const QSet<QString> &before, int timeoutMs = 30000, int settleMs = 0)
 {
     return TestPrintServer::shared().newOutputs(before, timeoutMs, settleMs);
+}
+
+// The jobs the test scheduler has, finished or not: a job the program sent
+// is counted as soon as the call that sent it returns.
+inline int jobCount()
+{
+    return TestPrintServer::shared().jobCount();
 }
 
 // The document the test scheduler received for a job.

@@ -4,8 +4,8 @@
 #include "printfixture.h"
 
 #include "print/formdyts.h"
-#include "print/receiptbatch.h"
-#include "print/spreadsheetengine.h"
+#include "print/receiptjob.h"
+#include "sheet/spreadsheetengine.h"
 #include "controls.h"
 
 #include <QCheckBox>
@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <cups/cups.h>
 
 using namespace history_test;
 using namespace PrintFixture;
@@ -32,15 +31,6 @@ void runRange(THistoryTab *tab, const QString &first, const QString &last, bool 
         control<QPushButton>(d, "BitBtn1")->click();
         return d->accepted();
     };
-}
-
-// The jobs the test queue has, finished or not.
-int jobCount()
-{
-    cups_job_t *jobs = nullptr;
-    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
-    cupsFreeJobs(n, jobs);
-    return n;
 }
 
 // The serial numbers ("NO.…") on each page of a PDF, in page order.
@@ -158,7 +148,7 @@ private slots:
         QVERIFY(fx.history()->batchPrinting()->batchStopped());
         QCOMPARE(steps, (QList<qint64>{1, 2}));
         QCOMPARE(fx.history()->batchPrinting()->lastBatchJobId(), 0);
-        QTest::qWait(500);
+        // A job sent is counted once the call that sent it returns.
         QCOMPARE(jobCount(), jobsBefore);
     }
 };

@@ -10,6 +10,7 @@
 #include "entry/zozudexcombobox.h"
 #include "mainwindowfixture.h"
 #include "print/spreadsheetengine.h"
+#include "sheet/spreadsheetengine.h"
 #include "printfixture.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"

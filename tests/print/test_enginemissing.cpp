@@ -4,7 +4,7 @@
 
 #include "settings/global.h"
 #include "common/apppaths.h"
-#include "print/spreadsheetengine.h"
+#include "sheet/spreadsheetengine.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"
 

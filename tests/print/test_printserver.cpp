@@ -65,9 +65,13 @@ private slots:
             TestPrintServer server;
             QVERIFY2(server.isRunning(), qPrintable(server.error()));
             QCOMPARE(DefaultPrinter::name(), server.queueName());
+            QCOMPARE(server.jobCount(), 0);
             const int job = DefaultPrinter::printPdf(pdf, QStringLiteral("probe"));
             QVERIFY(job > 0);
-            const QStringList outputs = server.newOutputs({}, 30000, 0);
+            // Known to the scheduler once sent; its file is there once it is done.
+            QCOMPARE(server.jobCount(), 1);
+            const QStringList outputs = server.newOutputs({});
+            QCOMPARE(server.activeJobCount(), 0);
             QCOMPARE(outputs, QStringList{server.outputDir() + QStringLiteral("/job_%1.pdf").arg(job)});
             QCOMPARE(fileHash(outputs.first()), fileHash(pdf));
             QCOMPARE(fileHash(server.jobDocument(job)), fileHash(pdf));

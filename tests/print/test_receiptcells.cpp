@@ -4,6 +4,9 @@
 #include "printfixture.h"
 
 #include "data/receiptfieldtable.h"
+#include "print/noticejob.h"
+#include "print/reminderjob.h"
+#include "text/datetext.h"
 #include "text/texterror.h"
 
 #include <QtTest>
@@ -183,6 +186,39 @@ private slots:
         QCOMPARE(ReceiptCellTexts(d)[9], QStringLiteral("三十"));
         QCOMPARE(ReceiptCellTexts(d)[6], QStringLiteral("?"));
         QCOMPARE(ReceiptCellTexts(d)[19], QStringLiteral("总合计金额：=1+1 元"));
+    }
+
+    // A bill's month as the payment notice and the reminder print it: one
+    // form for both, two digits for the month.
+    void printedMonth_data()
+    {
+        QTest::addColumn<QString>("month");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("two digits") << "03" << "2024年03月";
+        QTest::newRow("one digit") << "3" << "2024年03月";
+        QTest::newRow("december") << "12" << "2024年12月";
+        QTest::newRow("not a month") << "13" << "2024年13月";
+        QTest::newRow("not a number") << "三" << "2024年三月";
+    }
+    void printedMonth()
+    {
+        QFETCH(QString, month);
+        QFETCH(QString, expected);
+        QCOMPARE(DateText::monthText(QStringLiteral("2024"), month), expected);
+
+        ReceiptRow bill;
+        bill.nf = QStringLiteral("2024");
+        bill.yf = month;
+        QCOMPARE(NoticeCellTexts(bill, QStringLiteral("2024-04-03")).at(3), expected);   // E3, the period
+
+        Payments::ArrearsLine line;
+        line.receipts = {Payments::UnpaidReceipt{QStringLiteral("00000001"), QStringLiteral("销售单"),
+                                                 QStringLiteral("2024"), month, 10, false}};
+        QStringList listed;
+        for (const SpreadsheetWorkbook::CellWrite &cell : ReminderCells(line, QStringLiteral("2024-04-03")))
+            if (cell.row == kReminderFirstLine && cell.column == 2)
+                listed << cell.text;
+        QCOMPARE(listed, QStringList{expected});
     }
 };
 

@@ -6,7 +6,7 @@
 #include "settings/global.h"
 #include "common/apppaths.h"
 #include "print/receiptpreview.h"
-#include "print/spreadsheetengine.h"
+#include "sheet/spreadsheetengine.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"
 
@@ -216,7 +216,11 @@ private slots:
     }
 
     // Every failed check ends the operation before anything is written:
-    // the copy of an earlier run is untouched, no job, no preview.
+    // the copy of an earlier run is untouched, no job, no preview. Each
+    // check's own message and focus are tested in test_receiptchecks; the
+    // rows here are the kinds of stop: a box, a box and a focus, a focus
+    // alone, the area the preview sets itself, a date the filling could not
+    // read either.
     void failedChecks_data()
     {
         QTest::addColumn<QString>("field");
@@ -225,19 +229,9 @@ private slots:
         QTest::addColumn<QString>("focus");
         QTest::newRow("date empty") << "Edit1" << "" << "单据日期不能为空！" << "";
         QTest::newRow("area empty") << "edit2" << "" << "区域不能为空！" << "";
-        QTest::newRow("total empty") << "Edit35" << "" << "没有金额！" << "";
-        QTest::newRow("name empty") << "edit41" << "" << "户名信息填写不完整！" << "";
-        QTest::newRow("date impossible") << "Edit1" << "2024-13-45" << "日期格式不对！" << "";
         QTest::newRow("date not a date") << "Edit1" << "昨天" << "日期格式不对！" << "";
         QTest::newRow("reading empty") << "Edit21" << "" << "本月抄表数不能为空！" << "Edit21";
-        QTest::newRow("last reading empty") << "Edit22" << "" << "上月抄表数不能为空！" << "Edit22";
-        QTest::newRow("usage empty") << "Edit27" << "" << "用量不能为空！" << "Edit27";
-        QTest::newRow("price empty") << "Edit28" << "" << "单价不能为空！" << "Edit28";
         QTest::newRow("water reading empty") << "Edit30" << "" << "" << "Edit30";
-        QTest::newRow("water last empty") << "Edit31" << "" << "" << "Edit31";
-        QTest::newRow("water usage empty") << "Edit32" << "" << "" << "Edit32";
-        QTest::newRow("month one digit") << "cbyf" << "1" << "电费月份格式不对长度应为2位比如01" << "";
-        QTest::newRow("month three chars") << "cbyf" << "012" << "电费月份格式不对长度应为2位比如01" << "";
     }
 
     void failedChecks()
@@ -251,7 +245,7 @@ private slots:
         d.setText(field, value);
 
         writeFile(programFile(kPrintFileName), "earlier print");
-        const QSet<QString> before = pdfOutputFiles();
+        const int jobsBefore = jobCount();
         RecordingDialogs dlg;
         const QString categoryBefore = Global().strsjlx, payeeBefore = Global().str_skr;
         const ReceiptPrintResult r = printing().BitBtn13Click(d);
@@ -275,8 +269,8 @@ private slots:
             QCOMPARE(fileHash(programFile(kPreviewFileName)),
                      QCryptographicHash::hash("earlier preview", QCryptographicHash::Sha256));
         }
-        QTest::qWait(1500);
-        QCOMPARE(pdfOutputFiles(), before);
+        // A job sent would be counted once the call that sent it returned.
+        QCOMPARE(jobCount(), jobsBefore);
     }
 
     void checksPassWithEmptyMonthAndFirstFailureWins()
@@ -470,14 +464,13 @@ private slots:
         QVERIFY(!QFileInfo::exists(programFile(kPreviewFileName)));
 
         dlg.clear();
-        const QSet<QString> before = pdfOutputFiles();
+        const int jobsBefore = jobCount();
         const ReceiptPrintResult q = p.BitBtn13Click(sampleReceipt());
         QVERIFY(!q.done);
         QCOMPARE(dlg.texts(Dialogs::Kind::Error).size(), 1);
         QVERIFY2(dlg.last().contains(kTemplateFileName) && dlg.last().contains(reason), qPrintable(dlg.last()));
         QVERIFY(!QFileInfo::exists(programFile(kPrintFileName)));
-        QTest::qWait(1500);
-        QCOMPARE(pdfOutputFiles(), before);
+        QCOMPARE(jobCount(), jobsBefore);
         if (present)
             QCOMPARE(QFileInfo(programFile(kTemplateFileName)).size(), contents.size());   // left as it was
     }

@@ -110,21 +110,49 @@ QSet<QString> TestPrintServer::outputFiles() const
 
 QStringList TestPrintServer::newOutputs(const QSet<QString> &before, int timeoutMs, int settleMs) const
 {
+    waitUntilIdle(timeoutMs);
+    if (settleMs > 0)
+        QTest::qWait(settleMs);
+    QStringList out;
+    for (const QString &f : outputFiles())
+        if (!before.contains(f))
+            out << f;   // written whole under another name, then moved
+    out.sort();
+    return out;
+}
+
+namespace {
+
+int countJobs(int which)
+{
+    cups_job_t *jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, which);
+    cupsFreeJobs(n, jobs);
+    return n;
+}
+
+} // namespace
+
+int TestPrintServer::jobCount() const
+{
+    return countJobs(CUPS_WHICHJOBS_ALL);
+}
+
+int TestPrintServer::activeJobCount() const
+{
+    return countJobs(CUPS_WHICHJOBS_ACTIVE);
+}
+
+bool TestPrintServer::waitUntilIdle(int timeoutMs) const
+{
     QElapsedTimer t;
     t.start();
-    auto fresh = [&] {
-        QStringList out;
-        for (const QString &f : outputFiles())
-            if (!before.contains(f))
-                out << f;
-        return out;
-    };
-    while (fresh().isEmpty() && t.elapsed() < timeoutMs)
-        QTest::qWait(100);
-    if (fresh().isEmpty())
-        return {};
-    QTest::qWait(settleMs);
-    return fresh();   // written whole under another name, then moved
+    while (activeJobCount() > 0) {
+        if (t.elapsed() >= timeoutMs)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
 }
 
 QString TestPrintServer::jobDocument(int jobId) const

@@ -26,9 +26,19 @@ public:
     // The folder the queue writes its jobs into (job_<id>.pdf).
     QString outputDir() const;
     QSet<QString> outputFiles() const;
-    // The new files after `before`: waits until one is there (or timeoutMs),
-    // then settleMs longer so that a second one would show too.
-    QStringList newOutputs(const QSet<QString> &before, int timeoutMs = 30000, int settleMs = 2500) const;
+    // The new files after `before`, once every job the scheduler has is
+    // done (or timeoutMs has passed), then settleMs longer. A job is known
+    // to the scheduler as soon as the program has sent it, and a finished
+    // job's file is complete, so no wait for a file that might still come
+    // is needed.
+    QStringList newOutputs(const QSet<QString> &before, int timeoutMs = 30000, int settleMs = 0) const;
+
+    // The jobs the scheduler has, finished or not.
+    int jobCount() const;
+    // The jobs still waiting or printing.
+    int activeJobCount() const;
+    // Waits until no job is waiting or printing; false after timeoutMs.
+    bool waitUntilIdle(int timeoutMs = 30000) const;
     // The document the scheduler received for a job (kept after printing).
     QString jobDocument(int jobId) const;
 

@@ -1,4 +1,4 @@
-#include "print/spreadsheetengine.h"
+#include "sheet/spreadsheetengine.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -1028,11 +1028,6 @@ bool SpreadsheetEngine::isAvailable()
 void SpreadsheetEngine::setProgramPath(const QString &path)
 {
     engine().programPath = path;
-}
-
-QString SpreadsheetEngine::programPath()
-{
-    return engine().executable();
 }
 
 void SpreadsheetEngine::setStartTimeoutMs(int ms)

@@ -128,7 +128,6 @@ public:
     // application ("" = the installed soffice), and how long a start may
     // take before the application counts as missing.
     static void setProgramPath(const QString &path);
-    static QString programPath();
     static void setStartTimeoutMs(int ms);
     // How long one call may take before the application counts as not
     // answering (default 15 s).

@@ -1,21 +1,28 @@
 #pragma once
 
-#include "print/spreadsheetengine.h"
+#include "sheet/spreadsheetengine.h"
 
 #include <QList>
 #include <QString>
-#include <functional>
+#include <QStringList>
 #include <memory>
+#include <span>
 
-// Sends a PDF file made for the occasion to the default printer as one job
-// and returns the job's number: checks first that there is a default
-// printer, then lets `write` make the file (named pdfName, in a temporary
-// folder that goes afterwards). Throws AppError.
-int PrintPdfMadeBy(const QString &title, const QString &pdfName, const std::function<void(const QString &pdfPath)> &write);
+// One cell of a template's form that the program writes.
+struct TemplateCell
+{
+    const char *name;   // "A2"
+    int row;            // from 1
+    int column;         // from 1
+};
+
+// The writes of `texts` into `cells`, the first text into the first cell
+// and so on. Throws AppError when there are not as many texts as cells.
+QList<SpreadsheetWorkbook::CellWrite> CellWrites(std::span<const TemplateCell> cells, const QStringList &texts);
 
 // A workbook of copies of a template's first worksheet, one filled copy per
-// item, that goes out as one PDF file or one print job. The template's own
-// sheet stays untouched until the job is exported and is not part of it.
+// item, that goes out as one PDF file. The template's own sheet stays
+// untouched until the job is exported and is not part of it.
 class SheetCopies
 {
 public:
@@ -25,7 +32,6 @@ public:
         QString missingTemplate;   // "%1": the template's path
         QString closed;            // an item added after the export
         QString empty;             // an export without items
-        QString pdfName;           // the file name of the print job's PDF
     };
 
     // Opens the template. Throws AppError when it is missing or not a
@@ -41,9 +47,6 @@ public:
     int count() const { return m_count; }
     // Writes every item as one PDF file at path; ends the job.
     void exportPdf(const QString &path);
-    // Sends every item to the default printer as one job and returns its
-    // number (0, and nothing sent, when the job is empty); ends the job.
-    int print(const QString &title);
 
 private:
     std::unique_ptr<SpreadsheetWorkbook> m_book;

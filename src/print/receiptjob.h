@@ -3,8 +3,7 @@
 #include <QStringList>
 #include <memory>
 
-class QTemporaryDir;
-class SheetCopies;
+class TemplatePages;
 
 // Receipts gathered into one print job: each receipt is written into a copy
 // of the template's first worksheet, all copies in one workbook, which goes
@@ -31,8 +30,8 @@ public:
     virtual int send(const QString &title) = 0;
 };
 
-// The job on the spreadsheet engine and the template "收据模板.xls" of the
-// program folder.
+// The job as a template job (TemplatePages) of the template "收据模板.xls"
+// of the program folder.
 class TemplateReceiptJob : public ReceiptJob
 {
 public:
@@ -42,8 +41,7 @@ public:
 
     void add(const QStringList &cells) override;
     int count() const override;
-    // Into a PDF file of a folder of its own, kept until the job goes.
-    // Throws AppError without a default printer (before the engine works).
+    // See TemplatePages::render.
     void render() override;
     int send(const QString &title) override;
     // Writes the receipts as one PDF file at path, a page per receipt (as
@@ -52,7 +50,5 @@ public:
     void exportPdf(const QString &path);
 
 private:
-    std::unique_ptr<SheetCopies> m_copies;
-    std::unique_ptr<QTemporaryDir> m_dir;   // holds the rendered PDF
-    QString m_pdf;                          // "" until rendered
+    std::unique_ptr<TemplatePages> m_pages;
 };

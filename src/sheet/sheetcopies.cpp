@@ -1,22 +1,19 @@
-#include "print/sheetcopies.h"
+#include "sheet/sheetcopies.h"
 
 #include "common/apperror.h"
-#include "print/defaultprinter.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
-int PrintPdfMadeBy(const QString &title, const QString &pdfName, const std::function<void(const QString &pdfPath)> &write)
+QList<SpreadsheetWorkbook::CellWrite> CellWrites(std::span<const TemplateCell> cells, const QStringList &texts)
 {
-    if (DefaultPrinter::name().isEmpty())
-        throw AppError(DefaultPrinter::kNoDefaultPrinterMessage);
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        throw AppError(QStringLiteral("无法建立临时文件夹：%1").arg(dir.errorString()));
-    const QString pdf = dir.filePath(pdfName);
-    write(pdf);
-    return DefaultPrinter::printPdf(pdf, title);
+    if (texts.size() != qsizetype(cells.size()))
+        throw AppError(QStringLiteral("单据内容不完整：应有%1项，实有%2项").arg(cells.size()).arg(texts.size()));
+    QList<SpreadsheetWorkbook::CellWrite> writes;
+    writes.reserve(qsizetype(cells.size()));
+    for (size_t i = 0; i < cells.size(); ++i)
+        writes.append({cells[i].row, cells[i].column, texts[qsizetype(i)]});
+    return writes;
 }
 
 SheetCopies::SheetCopies(const QString &templatePath, Texts texts) : m_texts(std::move(texts))
@@ -40,7 +37,7 @@ void SheetCopies::add(const QList<SpreadsheetWorkbook::CellWrite> &writes)
     try {
         m_book->setCellTexts(sheet, writes);
     } catch (const EngineUnavailable &) {
-        throw;
+        throw;   // the workbook went with the engine
     } catch (const AppError &) {
         m_book->removeSheet(sheet);
         throw;
@@ -61,9 +58,3 @@ void SheetCopies::exportPdf(const QString &path)
     m_book->exportPdf(path, SpreadsheetEngine::callTimeoutMs() + 100 * m_count);
 }
 
-int SheetCopies::print(const QString &title)
-{
-    if (m_count == 0)
-        return 0;
-    return PrintPdfMadeBy(title, m_texts.pdfName, [this](const QString &pdf) { exportPdf(pdf); });
-}

@@ -1,19 +1,17 @@
-#include "history/receiptengine.h"
-#include "history/exportworkbook.h"
+#include "history/exportwriter.h"
 
 #include "common/apperror.h"
-#include "print/spreadsheetengine.h"
+#include "sheet/spreadsheetengine.h"
 
-#include <QDir>
 #include <QFile>
-#include <memory>
 #include <QTemporaryDir>
+#include <memory>
 
-namespace HistoryPrinting {
+namespace WorkbookExport {
 
-WorkbookExport::Writer ExportWriter()
+Writer engineWriter()
 {
-    return [](const QString &path, WorkbookExport::RowSource &rows) {
+    return [](const QString &path, RowSource &rows) {
         // The rows go to the engine as one file, written block by block as
         // they are read, rather than cell by cell; the engine then reads it
         // and saves it in the format asked for, in two calls.
@@ -28,15 +26,15 @@ WorkbookExport::Writer ExportWriter()
         };
         if (!f.open(QIODevice::WriteOnly))
             throw AppError(QStringLiteral("无法写入临时文件：%1").arg(flat));
-        put(WorkbookExport::flatSpreadsheetHead());
-        put(WorkbookExport::flatSpreadsheetRows({rows.titles()}));
+        put(flatSpreadsheetHead());
+        put(flatSpreadsheetRows({rows.titles()}));
         for (;;) {
-            const QList<WorkbookExport::Row> block = rows.next(WorkbookExport::kBlockRows);
+            const QList<Row> block = rows.next(kBlockRows);
             if (block.isEmpty())
                 break;
-            put(WorkbookExport::flatSpreadsheetRows(block));
+            put(flatSpreadsheetRows(block));
         }
-        put(WorkbookExport::flatSpreadsheetFoot());
+        put(flatSpreadsheetFoot());
         if (!f.flush())
             throw AppError(QStringLiteral("无法写入临时文件：%1").arg(flat));
         f.close();
@@ -46,5 +44,5 @@ WorkbookExport::Writer ExportWriter()
     };
 }
 
-} // namespace HistoryPrinting
+} // namespace WorkbookExport
 
