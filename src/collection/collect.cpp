@@ -20,7 +20,7 @@ std::optional<ReceiptRow> stored(TDemoDM &dm, const QString &sjxh, const QString
 
 } // namespace
 
-bool collect(TDemoDM &dm, const QString &sjxh, const QString &lbmc, const QString &payee, const QDateTime &when,
+bool collect(TDemoDM &dm, const QString sjxh, const QString lbmc, const QString payee, const QDateTime &when,
              const std::function<bool(const ReceiptRow &)> &print)
 {
     try {

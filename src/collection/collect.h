@@ -19,8 +19,9 @@ namespace Collection {
 // receipt as stored to `print`, which returns whether it was printed (it
 // shows its own failure; the operator is then told that the payment is
 // kept). Returns whether a payment was recorded. A failure is shown, never
-// thrown.
-bool collect(TDemoDM &dm, const QString &sjxh, const QString &lbmc, const QString &payee, const QDateTime &when,
+// thrown. The texts are taken as copies: they often come from a list that
+// reads itself again when the payment is said.
+bool collect(TDemoDM &dm, QString sjxh, QString lbmc, QString payee, const QDateTime &when,
              const std::function<bool(const ReceiptRow &)> &print);
 
 } // namespace Collection

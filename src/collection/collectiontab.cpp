@@ -222,8 +222,11 @@ void TCollectionTab::collectSelected()
         Dialogs::message(QStringLiteral("请先选择一张未付款的收据。"));
         return;
     }
-    const Payments::UnpaidReceipt &r = m_arrears.lines[line].receipts[receipt];
-    emit collectRequested(r.sjxh, r.lbmc);
+    // Copies: the payment reads the list again (DataEvents) while the
+    // receiver still works with the number.
+    const QString sjxh = m_arrears.lines[line].receipts[receipt].sjxh;
+    const QString lbmc = m_arrears.lines[line].receipts[receipt].lbmc;
+    emit collectRequested(sjxh, lbmc);
 }
 
 void TCollectionTab::exportArrears()

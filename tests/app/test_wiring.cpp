@@ -50,6 +50,16 @@ class TestWiring : public QObject
         }
     };
 
+    // A filled reading sheet (.csv) in the fixture's folder.
+    static QString sheetFile(const Fixture &t, const QByteArray &text)
+    {
+        const QString path = t.dir.file("m.csv");
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
 private slots:
     // Preview and print remember the category before their checks, the
     // payee and the meter reader only once the checks passed (here the
@@ -211,13 +221,8 @@ private slots:
         const int before = list->rowCount();
         QCOMPARE(t.child<TEntryField>("Edit3")->text(), loaded ? QStringLiteral("00000050") : QStringLiteral("00000001"));
 
-        const QString sheet = t.dir.file("m.csv");
-        QFile f(sheet);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("户名,本月电表数,本月水表数\n张三,150,15\n");
-        f.close();
         TBillingTab *billing = t.window->billingTab();
-        billing->importFile(sheet);
+        billing->importFile(sheetFile(t, "户名,本月电表数,本月水表数\n张三,150,15\n"));
         t.dialogs.answer(true);
         billing->generateBills();
         QCOMPARE(DemoDM().qcx.count(QStringLiteral("select count(*) as expr1001 from P_ORDERD where bhmc='张三'")), 1);
@@ -235,14 +240,9 @@ private slots:
         t.window->baseDataTab()->reload();
         const QAbstractItemModel *households = control<QTableView>(t.window->baseDataTab(), "DBGrid1")->model();
         const int before = households->rowCount();
-        const QString sheet = t.dir.file("m.csv");
-        QFile f(sheet);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("社区,户号,户名,本月电表数,本月水表数\n北区,C-1,新户,10,1\n");
-        f.close();
         TBillingTab *billing = t.window->billingTab();
         t.dialogs.answer(true);   // create the unknown household
-        billing->importFile(sheet);
+        billing->importFile(sheetFile(t, "社区,户号,户名,本月电表数,本月水表数\n北区,C-1,新户,10,1\n"));
         QCOMPARE(households->rowCount(), before + 1);
         QVERIFY(control<QComboBox>(billing, "bCommunity")->findText(QStringLiteral("北区")) > 0);
     }
