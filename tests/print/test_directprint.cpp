@@ -9,7 +9,6 @@
 #include "entry/entrytab.h"
 #include "entry/zozudexcombobox.h"
 #include "mainwindowfixture.h"
-#include "print/spreadsheetengine.h"
 #include "sheet/spreadsheetengine.h"
 #include "printfixture.h"
 #include "recordingdialogs.h"
