@@ -1,5 +1,6 @@
 #include "mainwindowfixture.h"
 
+#include "testdatabase.h"
 #include "text/datetext.h"
 
 MainWindowFixture::MainWindowFixture(QDate today, const std::function<void(TGlobal &)> &settings)
@@ -8,6 +9,7 @@ MainWindowFixture::MainWindowFixture(QDate today, const std::function<void(TGlob
     global = std::make_unique<TGlobal>(dir.file(QStringLiteral("mtrfee.ini")));
     if (settings)
         settings(*global);
+    TestDatabase::putNewDatabase();
     dm = std::make_unique<TDemoDM>();
     window = std::make_unique<TOrderForm>();
     window->FormShow();   // no login dialog in tests: it opens the database and fills the form

@@ -11,8 +11,8 @@
 #include <memory>
 
 // The main window as a clerk finds it after logging in, on a fresh program
-// folder: its own settings file, the data module (FormShow creates and
-// opens a new database) and every box recorded. While the fixture lives the
+// folder: its own settings file, a new database that FormShow opens through
+// the data module, and every box recorded. While the fixture lives the
 // program's today is `today`; `settings` runs before the window is made,
 // for what its start reads (unit prices, direct printing, ...).
 struct MainWindowFixture

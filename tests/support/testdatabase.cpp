@@ -1,12 +1,50 @@
 #include "testdatabase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
-TestDatabase::TestDatabase() : dm(std::make_unique<TDemoDM>())
+namespace {
+
+// A new database as the data module makes it, made once per process in a
+// folder of its own: making one hashes the first employee's password and
+// runs the whole schema, which a test that wants an empty database need
+// not pay for each time. Empty when none could be made here (another
+// connection of the data module is open): each fixture then makes its own.
+QString newDatabaseFile()
 {
+    static QTemporaryDir kept;
+    static const QString path = [] {
+        if (!kept.isValid() || QSqlDatabase::contains(TDemoDM::kConnectionName))
+            return QString();
+        const QString file = QDir(kept.path()).filePath(TDemoDM::kDatabaseFileName);
+        ScratchDir folder;
+        TDemoDM dm;
+        const bool made = dm.open();
+        dm.close();
+        return made && QFile::copy(TDemoDM::databasePath(), file) ? file : QString();
+    }();
+    return path;
+}
+
+} // namespace
+
+void TestDatabase::putNewDatabase()
+{
+    // The copy keeps the made file's mode (owner only), as the data module
+    // gives a file it creates.
+    const QString made = newDatabaseFile();
+    if (!made.isEmpty() && !QFile::copy(made, TDemoDM::databasePath()))
+        qFatal("database not copied to %s", qPrintable(TDemoDM::databasePath()));
+}
+
+TestDatabase::TestDatabase()
+{
+    putNewDatabase();
+    dm = std::make_unique<TDemoDM>();
     if (!dm->open())
         qFatal("database not opened: %s", qPrintable(dm->lastOpenError()));
 }

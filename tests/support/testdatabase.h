@@ -17,6 +17,11 @@ struct TestDatabase
 
     TestDatabase();
     ~TestDatabase();
+
+    // Puts a new database into the program folder, as the data module's
+    // first open there would make it: a copy of one it made once in this
+    // process. Nothing when none could be made (the first open makes it).
+    static void putNewDatabase();
 };
 
 // Statements of a test on the data module's database, beside the program's
