@@ -78,7 +78,6 @@ TOrderForm::TOrderForm(QWidget *parent) : QWidget(parent), ui(new Ui::TOrderForm
     connect(m_help->templateButton(), &QPushButton::clicked, m_printing, &TReceiptPrinting::SpeedButton35Click);
     // A restored backup replaces every row: the entry tab starts afresh on it.
     connect(m_help, &THelpTab::restored, this, [this] { TFieldEvents::run([this] { m_receipts->SpeedButton10Click(); }); });
-    subscribeEntryTab();
 
     FormCreate();
 }
@@ -128,32 +127,6 @@ bool TOrderForm::collectPayment(const QString &sjxh, const QString &lbmc)
                                           [this](const ReceiptRow &row) { return m_printing->printStored(row).done; });
     // Committed: the lists have read the payment again (DataEvents).
     return paid;
-}
-
-void TOrderForm::subscribeEntryTab()
-{
-    // The entry tab's list of current receipts and its pickers follow the
-    // data; a new receipt on the entry form is offered the next free
-    // number after receipts were stored.
-    TDataEvents &events = DataEvents();
-    connect(&events, &TDataEvents::receiptsChanged, this, [this] {
-        TFieldEvents::run([this] {
-            m_receipts->OpenCurrentReceipts();
-            if (!m_receipts->loadedMode())
-                m_entry->showNextSerial(Schema::kReceiptCategory);
-        });
-    });
-    connect(&events, &TDataEvents::paymentsChanged, this,
-            [this] { TFieldEvents::run([this] { m_receipts->OpenCurrentReceipts(); }); });
-    connect(&events, &TDataEvents::householdsChanged, this,
-            [this] { TFieldEvents::run([this] { m_entry->ReopenPickerLists(); }); });
-    // A backup or restore closed the connection and every list with it.
-    connect(&events, &TDataEvents::reconnected, this, [this] {
-        TFieldEvents::run([this] {
-            m_entry->ReopenPickerLists();
-            m_receipts->OpenCurrentReceipts();
-        });
-    });
 }
 
 void TOrderForm::showRestoredReceipt(const QString &sjxh)

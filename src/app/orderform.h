@@ -67,9 +67,6 @@ private:
     void runStartupSteps();
     void FormClose();
     void endProgram();
-    // The entry tab's lists follow DataEvents (until the entry tab
-    // subscribes them itself).
-    void subscribeEntryTab();
     // A receipt restored from the history under the number sjxh: the entry
     // tab comes to the front, selects it in the list and loads it.
     void showRestoredReceipt(const QString &sjxh);

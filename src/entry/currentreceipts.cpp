@@ -88,6 +88,32 @@ TCurrentReceipts::TCurrentReceipts(TEntryTab *tab, QObject *parent)
     connect(tab, &TEntryTab::deleteClicked, this, &TCurrentReceipts::SpeedButton3Click);
     connect(tab, &TEntryTab::newReceiptClicked, this, &TCurrentReceipts::SpeedButton10Click);
     setLoadedMode(false);
+    subscribe();
+}
+
+// The list of current receipts and the tab's pickers follow the data,
+// whoever changed it (this tab's saves, the bills, a payment, the history,
+// a restored backup); a new receipt on the form is offered the next free
+// number after receipts changed.
+void TCurrentReceipts::subscribe()
+{
+    TDataEvents &events = DataEvents();
+    connect(&events, &TDataEvents::receiptsChanged, this, [this] {
+        TFieldEvents::run([this] {
+            OpenCurrentReceipts();
+            if (!m_loaded)
+                m_tab->showNextSerial(kCategory);
+        });
+    });
+    connect(&events, &TDataEvents::paymentsChanged, this, [this] { TFieldEvents::run([this] { OpenCurrentReceipts(); }); });
+    connect(&events, &TDataEvents::householdsChanged, this, [this] { TFieldEvents::run([this] { m_tab->ReopenPickerLists(); }); });
+    // A backup or restore closed the connection and every list with it.
+    connect(&events, &TDataEvents::reconnected, this, [this] {
+        TFieldEvents::run([this] {
+            m_tab->ReopenPickerLists();
+            OpenCurrentReceipts();
+        });
+    });
 }
 
 TCurrentReceipts::~TCurrentReceipts()
@@ -154,8 +180,7 @@ void TCurrentReceipts::deleteSelectedRow()
             Receipts::removeRow(DemoDM(), iid);
             tx.commit();
         }
-        emit DataEvents().receiptsChanged();
-        OpenCurrentReceipts();
+        emit DataEvents().receiptsChanged();   // the list reads it again
     });
 }
 
@@ -226,8 +251,7 @@ void TCurrentReceipts::doSaveNew()
         return;   // the form keeps what was typed, its number too
     if (const std::optional<QString> next = Serials::SerialAfterNewReceipt(dm, receipt.row.lbmc))
         m_tab->showSerial(*next);
-    OpenCurrentReceipts();
-    resetAfterSave(true);
+    resetAfterSave(true);   // the list has read the receipt (DataEvents)
 }
 
 // ------------------------------------------------------ modification
@@ -252,9 +276,8 @@ void TCurrentReceipts::doSaveLoaded()
         Dialogs::message(outcome.message);
         return;
     }
-    // Only now, with the change committed, does the form move on (to a new
-    // receipt with the next number).
-    OpenCurrentReceipts();
+    // Only now, with the change committed (and the list read again through
+    // DataEvents), does the form move on (to a new receipt with the next number).
     resetAfterSave(false);
     doNewReceipt();
 }
@@ -290,8 +313,7 @@ void TCurrentReceipts::doDelete()
             Households::clearReadings(dm, bhh, bhmc);
         tx.commit();
     }
-    emit DataEvents().receiptsChanged();
-    OpenCurrentReceipts();
+    emit DataEvents().receiptsChanged();   // the list reads it again
 
     setLoadedMode(false);
     resetForm(false);

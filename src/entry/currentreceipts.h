@@ -61,6 +61,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void subscribe();
     void doSaveNew();
     void doSaveLoaded();
     void doDelete();
