@@ -6,6 +6,7 @@
 #include "common/dialogs.h"
 #include "common/gridmodel.h"
 #include "common/lengthlimit.h"
+#include "common/frontpage.h"
 #include "common/operation.h"
 #include "common/screenkeys.h"
 #include "data/dataevents.h"
@@ -57,11 +58,14 @@ TBaseDataTab::TBaseDataTab(QWidget *parent) : QWidget(parent), ui(new Ui::TBaseD
         grid->verticalHeader()->hide();
     ScreenKeys::onCtrlDelete(ui->DBGrid1, this, [this] { deleteHouseholdRow(); });
     ScreenKeys::onCtrlDelete(ui->DBGrid4, this, [this] { deleteEmployeeRow(); });
-    // The household list follows every change of the households; the
-    // lists come back after the connection was opened again, once the tab
-    // has shown them (it first reads them when it comes to the front).
-    connect(&DataEvents(), &TDataEvents::householdsChanged, this,
-            [this] { Operation::run([this] { reloadHouseholds(); }); });
+    // The household list follows every change of the households while the
+    // tab is in front (in the back it reads them when it comes to the
+    // front); the lists come back after the connection was opened again,
+    // once the tab has shown them.
+    connect(&DataEvents(), &TDataEvents::householdsChanged, this, [this] {
+        if (IsPageInFront(this))
+            Operation::run([this] { reloadHouseholds(); });
+    });
     connect(&DataEvents(), &TDataEvents::reconnected, this, [this] {
         if (m_households->sourceModel())
             reload();

@@ -6,6 +6,7 @@
 #include "common/dialogs.h"
 #include "common/filechoosers.h"
 #include "common/filterfields.h"
+#include "common/frontpage.h"
 #include "common/gridmodel.h"
 #include "common/rowsmodel.h"
 #include "data/billingstore.h"
@@ -118,16 +119,26 @@ TCollectionTab::TCollectionTab(QWidget *parent)
     connect(ui->cExportTakings, &QPushButton::clicked, this, &TCollectionTab::exportTakings);
     connect(ui->cPrintTakings, &QPushButton::clicked, this, &TCollectionTab::printTakings);
 
-    // The lists show what is stored: they are read again after every change
-    // of receipts or payments, and after the connection was opened again.
+    // The lists show what is stored: while the tab is in front they are read
+    // again after every change of receipts or payments, and after the
+    // connection was opened again. A tab in the back reads them when it
+    // comes to the front (the main window asks), so a change made on
+    // another tab neither waits for the arrears query nor meets a filter
+    // half typed here.
     for (auto changed : {&TDataEvents::receiptsChanged, &TDataEvents::paymentsChanged})
-        connect(&DataEvents(), changed, this, &TCollectionTab::reload);
-    connect(&DataEvents(), &TDataEvents::reconnected, this, &TCollectionTab::reload);
+        connect(&DataEvents(), changed, this, &TCollectionTab::reloadIfShown);
+    connect(&DataEvents(), &TDataEvents::reconnected, this, &TCollectionTab::reloadIfShown);
 }
 
 TCollectionTab::~TCollectionTab()
 {
     delete ui;
+}
+
+void TCollectionTab::reloadIfShown()
+{
+    if (IsPageInFront(this))
+        reload();
 }
 
 void TCollectionTab::reload()

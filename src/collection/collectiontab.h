@@ -55,6 +55,9 @@ public:
     // the tab comes to the front, and after receipts, payments or the whole
     // data changed).
     void reload();
+    // reload() when the tab is the page in front; else nothing (the main
+    // window reloads it when it comes to the front).
+    void reloadIfShown();
 
     // The dialogs the tab opens; it starts with defaults() of its own.
     TCollectionServices &services() { return m_services; }

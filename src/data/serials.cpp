@@ -85,14 +85,6 @@ QString SerialForNewReceipt(TDemoDM &dm, const QString &shown, const QString &ca
     return IsSerialIssued(dm, shown, category) ? FreeSerial(dm, category) : shown;
 }
 
-std::optional<QString> SerialAfterNewReceipt(TDemoDM &dm, const QString &category)
-{
-    const qint64 counter = ReadCounter(dm, category);
-    if (counter > 0)
-        return SerialText(counter + 1);
-    return std::nullopt;
-}
-
 void RegisterChangedReceiptSerial(TDemoDM &dm, const QString &serial, const QString &category)
 {
     if (IsSerialIssued(dm, serial, category))

@@ -3,6 +3,7 @@
 #include "settings/global.h"
 #include "common/dialogs.h"
 #include "common/gridmodel.h"
+#include "common/operation.h"
 #include "common/screenkeys.h"
 #include "data/dataevents.h"
 #include "data/demodm.h"
@@ -93,27 +94,44 @@ TCurrentReceipts::TCurrentReceipts(TEntryTab *tab, QObject *parent)
 
 // The list of current receipts and the tab's pickers follow the data,
 // whoever changed it (this tab's saves, the bills, a payment, the history,
-// a restored backup); a new receipt on the form is offered the next free
-// number after receipts changed.
+// a restored backup). A refresh that fails is shown and goes no further:
+// the change that was announced is committed, and the other screens still
+// hear of it.
 void TCurrentReceipts::subscribe()
 {
     TDataEvents &events = DataEvents();
-    connect(&events, &TDataEvents::receiptsChanged, this, [this] {
-        TFieldEvents::run([this] {
+    auto refresh = [](const std::function<void()> &work) {
+        Operation::run([&work] { TFieldEvents::run(work); });
+    };
+    connect(&events, &TDataEvents::receiptsChanged, this, [this, refresh] {
+        refresh([this] {
             OpenCurrentReceipts();
-            if (!m_loaded)
-                m_tab->showNextSerial(kCategory);
+            offerFreeSerial();
         });
     });
-    connect(&events, &TDataEvents::paymentsChanged, this, [this] { TFieldEvents::run([this] { OpenCurrentReceipts(); }); });
-    connect(&events, &TDataEvents::householdsChanged, this, [this] { TFieldEvents::run([this] { m_tab->ReopenPickerLists(); }); });
+    connect(&events, &TDataEvents::paymentsChanged, this, [this, refresh] { refresh([this] { OpenCurrentReceipts(); }); });
+    connect(&events, &TDataEvents::householdsChanged, this, [this, refresh] { refresh([this] { m_tab->ReopenPickerLists(); }); });
     // A backup or restore closed the connection and every list with it.
-    connect(&events, &TDataEvents::reconnected, this, [this] {
-        TFieldEvents::run([this] {
+    connect(&events, &TDataEvents::reconnected, this, [this, refresh] {
+        refresh([this] {
             m_tab->ReopenPickerLists();
             OpenCurrentReceipts();
         });
     });
+    // The tab goes first when the window closes: nothing is refreshed on it afterwards.
+    connect(m_tab, &QObject::destroyed, this, [this] { DataEvents().disconnect(this); });
+}
+
+// A new receipt on the form whose number has been given to another receipt
+// meanwhile (this save's, the month's bills) is offered the next free one;
+// a number the clerk typed that is still free stays.
+void TCurrentReceipts::offerFreeSerial()
+{
+    if (m_loaded)
+        return;
+    const QString shown = m_tab->shownSerial();
+    if (shown.isEmpty() || Serials::IsSerialIssued(DemoDM(), shown, kCategory))
+        m_tab->showNextSerial(kCategory);
 }
 
 TCurrentReceipts::~TCurrentReceipts()
@@ -249,9 +267,8 @@ void TCurrentReceipts::doSaveNew()
         Dialogs::message(outcome.message);
     if (outcome.result != ReceiptSave::Outcome::Result::Stored)
         return;   // the form keeps what was typed, its number too
-    if (const std::optional<QString> next = Serials::SerialAfterNewReceipt(dm, receipt.row.lbmc))
-        m_tab->showSerial(*next);
-    resetAfterSave(true);   // the list has read the receipt (DataEvents)
+    // The list has read the receipt and the form shows the next number (DataEvents).
+    resetAfterSave(true);
 }
 
 // ------------------------------------------------------ modification

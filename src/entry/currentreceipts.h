@@ -62,6 +62,7 @@ protected:
 
 private:
     void subscribe();
+    void offerFreeSerial();
     void doSaveNew();
     void doSaveLoaded();
     void doDelete();

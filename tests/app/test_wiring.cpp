@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QTabWidget>
 #include <QTableView>
 #include <QPushButton>
 #include <QtTest>
@@ -179,6 +180,7 @@ private slots:
         // The collection tab lists the other receipt and asks for it.
         TCollectionTab *tab = t.window->collectionTab();
         QVERIFY(tab);
+        control<QTabWidget>(t.window.get(), "PageControl1")->setCurrentWidget(tab);   // read as it comes to the front
         tab->queryArrears();
         QCOMPARE(tab->arrears().count, 1);
         QCOMPARE(control<QTableView>(tab, "cUnpaid")->model()->index(0, 1).data().toString(), QStringLiteral("00000012"));
@@ -237,7 +239,9 @@ private slots:
     void householdsReachTheOtherTabs()
     {
         Fixture t;
-        t.window->baseDataTab()->reload();
+        // The base data tab in front (it reads its lists as it comes there);
+        // the billing tab works behind it, as another desk's import would.
+        control<QTabWidget>(t.window.get(), "PageControl1")->setCurrentWidget(t.window->baseDataTab()->parentWidget());
         const QAbstractItemModel *households = control<QTableView>(t.window->baseDataTab(), "DBGrid1")->model();
         const int before = households->rowCount();
         TBillingTab *billing = t.window->billingTab();

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
@@ -384,6 +385,22 @@ private slots:
         QCOMPARE(rows(tab, "cArrears"), 3);
         QCOMPARE(cell(tab, "cUnpaid", 0, 1), QStringLiteral("00000004"));
         QCOMPARE(dialogs.texts(Dialogs::Kind::Error), QStringList());
+
+        // Behind another page the tab reads nothing: a save on another tab
+        // neither waits for the arrears nor meets the year half typed here.
+        QTabWidget pages;
+        pages.addTab(new QWidget, QStringLiteral("单据录入打印"));
+        pages.addTab(&tab, QStringLiteral("收费管理"));
+        const auto giveBack = qScopeGuard([&] { tab.setParent(nullptr); });   // the tab is not the pages' to delete
+        control<QLineEdit>(&tab, "cFromYear")->setText(QStringLiteral("202"));
+        const int shown = dialogs.count();
+        bill("00000006", "东区", "A02", "李四", "04", 80);
+        emit DataEvents().receiptsChanged();
+        QCOMPARE(rows(tab, "cArrears"), 3);
+        QCOMPARE(dialogs.count(), shown);
+        pages.setCurrentWidget(&tab);
+        emit DataEvents().receiptsChanged();   // in front: read, and the year is said to be wrong
+        QCOMPARE(dialogs.count(), shown + 1);
     }
 };
 
