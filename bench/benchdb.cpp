@@ -2,6 +2,7 @@
 
 #include "common/apppaths.h"
 #include "data/demodm.h"
+#include "data/receiptterms.h"
 #include "data/serials.h"
 
 #include <QSqlDatabase>
@@ -57,7 +58,7 @@ void addReceipts(const QString &table, int count, int serialBase)
         q.addBindValue(156.1);
         q.addBindValue(nf);
         q.addBindValue(yf);
-        q.addBindValue(nf + QStringLiteral("年") + yf + QStringLiteral("月电费"));
+        q.addBindValue(ReceiptTerms::billDescription(nf, yf));
         q.addBindValue(QStringLiteral("%1号楼%2").arg(i % 50 + 1).arg(100 + i % 1000));
         q.addBindValue(QStringLiteral("%1-%2").arg(i % 50 + 1).arg(100 + i % 1000));
         q.addBindValue(1000.0 + i);

@@ -1,6 +1,7 @@
 #include "app/singleinstance.h"
 #include "app/startup.h"
 #include "common/apppaths.h"
+#include "common/apptitle.h"
 #include "common/dialogs.h"
 #include "sheet/spreadsheetengine.h"
 
@@ -14,7 +15,7 @@ int main(int argc, char *argv[])
 
     // A second start brings the running window to the front and ends here,
     // before the settings or the database are touched.
-    SingleInstance single(QString::fromLatin1(Startup::kAppTitle));
+    SingleInstance single(AppTitle::kName);
     if (!single.claim())
         return 0;
 

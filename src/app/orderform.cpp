@@ -7,6 +7,7 @@
 #include "collection/collectiontab.h"
 #include "basedata/basedatatab.h"
 #include "common/apperror.h"
+#include "common/apptitle.h"
 #include "common/dialogs.h"
 #include "common/gridmodel.h"
 #include "data/community.h"
@@ -21,7 +22,7 @@
 #include "app/startup.h"
 #include "print/receiptpreview.h"
 #include "print/receiptprint.h"
-#include "data/schema.h"
+#include "data/receiptterms.h"
 #include "entry/entryfield.h"
 #include "text/datetext.h"
 
@@ -162,7 +163,7 @@ void TOrderForm::FormCreate()
         const QRect avail = screen->availableGeometry();
         move(avail.center() - QPoint(width() / 2, height() / 2));
     }
-    setWindowTitle(kProductTitle);
+    setWindowTitle(AppTitle::kWindowTitle);
     Dialogs::setParentWidget(this);
 }
 
@@ -240,11 +241,11 @@ void TOrderForm::runStartupSteps()
         m_receipts->OpenCurrentReceipts();
 
         // The category and the number on offer (nothing is written).
-        g.strsjlx = Schema::kReceiptCategory;
-        m_entry->setCategory(Schema::kReceiptCategory);
-        m_entry->showNextSerial(Schema::kReceiptCategory);
+        g.strsjlx = ReceiptTerms::kCategory;
+        m_entry->setCategory(ReceiptTerms::kCategory);
+        m_entry->showNextSerial(ReceiptTerms::kCategory);
 
-        m_entry->setPaymentState(QStringLiteral("已付款"));
+        m_entry->setPaymentState(ReceiptTerms::kPaid);
 
         // Payees and meter readers from the employee table.
         m_entry->setEmployees(employeesOfType(QStringLiteral("收款人")), employeesOfType(QStringLiteral("抄表人")),
@@ -258,7 +259,7 @@ void TOrderForm::runStartupSteps()
         // The history query's date range: the last twenty days.
         m_history->setDateRange(today.addDays(-20), today);
 
-        setWindowTitle(kProductTitle);
+        setWindowTitle(AppTitle::kWindowTitle);
 
         // The unit prices last used.
         m_entry->setUnitPrices(g.str_dj, g.str_djs);

@@ -25,8 +25,6 @@ public:
     explicit TOrderForm(QWidget *parent = nullptr);
     ~TOrderForm() override;
 
-    static inline const QString kProductTitle = QStringLiteral("mtrfee 物业水电费收据管理系统");
-
     TEntryTab *entryTab() const { return m_entry; }
     TBaseDataTab *baseDataTab() const { return m_baseData; }
     THistoryTab *historyTab() const { return m_history; }

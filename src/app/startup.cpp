@@ -5,6 +5,7 @@
 #include "app/singleinstance.h"
 #include "backup/databasecopy.h"
 #include "common/apppaths.h"
+#include "common/apptitle.h"
 #include "common/dialogs.h"
 #include "common/filereplace.h"
 #include "data/demodm.h"
@@ -54,7 +55,7 @@ namespace Startup {
 
 void prepareApplication(QApplication &app)
 {
-    QApplication::setApplicationName(QString::fromLatin1(kAppTitle));
+    QApplication::setApplicationName(AppTitle::kName);
     QApplication::setStyle(new TProgramStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
 
     // 宋体 at 14 pixels where it exists, otherwise the CJK font of the system.

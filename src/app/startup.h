@@ -7,8 +7,6 @@ class SingleInstance;
 
 namespace Startup {
 
-inline constexpr const char *kAppTitle = "mtrfee";
-
 // Fusion style (password fields show "*"), the program font, Qt's own
 // Simplified Chinese texts for standard buttons and dialogs, and the
 // platform beep for the key filter. Window captions are exactly the texts

@@ -11,6 +11,7 @@
 #include "data/billingstore.h"
 #include "data/dataevents.h"
 #include "data/demodm.h"
+#include "data/householdstore.h"
 #include "print/noticejob.h"
 #include "print/pdfprint.h"
 #include "print/shownerrors.h"
@@ -144,7 +145,7 @@ void TBillingTab::showEvent(QShowEvent *event)
 
 void TBillingTab::reload()
 {
-    FilterFields::setCommunities(ui->bCommunity, Billing::communities(DemoDM()));
+    FilterFields::setCommunities(ui->bCommunity, Households::communities(DemoDM()));
 }
 
 QString TBillingTab::year() const { return ui->bYear->text().trimmed(); }

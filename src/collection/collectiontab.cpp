@@ -9,10 +9,10 @@
 #include "common/frontpage.h"
 #include "common/gridmodel.h"
 #include "common/rowsmodel.h"
-#include "data/billingstore.h"
 #include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/employeestore.h"
+#include "data/householdstore.h"
 #include "print/pdfprint.h"
 #include "print/reminderjob.h"
 #include "sheet/rowsheet.h"
@@ -145,7 +145,7 @@ void TCollectionTab::reload()
 {
     RunShowingErrors([this] {
         TDemoDM &dm = DemoDM();
-        FilterFields::setCommunities(ui->cCommunity, Billing::communities(dm));
+        FilterFields::setCommunities(ui->cCommunity, Households::communities(dm));
         const QString payee = ui->cPayee->currentText();
         ui->cPayee->clear();
         ui->cPayee->addItem(kAllPayees);

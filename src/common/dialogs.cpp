@@ -98,10 +98,10 @@ bool question(const QString &text, const QString &caption)
 void error(const QString &text)
 {
     if (g_handler) {
-        g_handler->show({Kind::Error, kAppTitle, text, {}});
+        g_handler->show({Kind::Error, AppTitle::kName, text, {}});
         return;
     }
-    QMessageBox::critical(parentWidget(), kAppTitle, text, QMessageBox::Ok);
+    QMessageBox::critical(parentWidget(), AppTitle::kName, text, QMessageBox::Ok);
 }
 
 } // namespace Dialogs

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/apptitle.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +11,6 @@ class QWidget;
 // here, so that tests can read what was shown and give the answers.
 namespace Dialogs {
 
-inline const QString kAppTitle = QStringLiteral("mtrfee");
 inline const QString kAskCaption = QStringLiteral("询问");
 
 enum class Kind { Message, Question, Error, Choice };
@@ -38,8 +39,8 @@ public:
     }
 };
 
-// A plain box with one OK button; the caption defaults to the application title.
-void message(const QString &text, const QString &caption = kAppTitle);
+// A plain box with one OK button; the caption defaults to the program's name.
+void message(const QString &text, const QString &caption = AppTitle::kName);
 // A Yes/No question with the question icon.
 bool question(const QString &text, const QString &caption = kAskCaption);
 // A list of options to pick one from, with OK and Cancel; returns the index

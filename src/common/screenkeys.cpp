@@ -1,5 +1,6 @@
 #include "common/screenkeys.h"
 
+#include "common/apptitle.h"
 #include "common/dialogs.h"
 
 #include <QAction>
@@ -73,7 +74,7 @@ QAction *ScreenKeys::addGridAction(QWidget *grid, const QString &caption, const 
 
 bool ScreenKeys::confirmDeleteRow(int row)
 {
-    return row >= 0 && Dialogs::question(QStringLiteral("Delete record?"), Dialogs::kAppTitle);
+    return row >= 0 && Dialogs::question(QStringLiteral("Delete record?"), AppTitle::kName);
 }
 
 // ------------------------------------------------------------ highlight

@@ -2,6 +2,7 @@
 
 #include "data/community.h"
 #include "data/receiptcalc.h"
+#include "data/receiptterms.h"
 #include "text/numtext.h"
 #include "text/textlimits.h"
 
@@ -118,14 +119,14 @@ ReceiptRow billOf(const CheckedRow &c, const BillSettings &s)
     row.rq = s.rq;
     row.skr = s.skr;
     row.cbr = s.cbr;
-    row.lbmc = QStringLiteral("销售单");
-    row.fkzt = kUnpaid;
+    row.lbmc = ReceiptTerms::kCategory;
+    row.fkzt = ReceiptTerms::kUnpaid;
     // The household's own community; a household without one as the entry
     // screen stores it.
     row.cmc = c.facts.cmc.isEmpty() ? kCommunity : c.facts.cmc;
     row.nf = s.nf;
     row.yf = s.yf;
-    row.bzsm1 = s.nf + QStringLiteral("年") + s.yf + QStringLiteral("月电费");
+    row.bzsm1 = ReceiptTerms::billDescription(s.nf, s.yf);
     row.bhmc = c.sheet.bhmc;
     row.bhh = c.facts.hh.isEmpty() ? c.sheet.bhh.trimmed() : c.facts.hh;
     ReceiptCalc::Inputs in;

@@ -90,7 +90,4 @@ struct BillSettings
 // when a price is not a number or an amount is out of range.
 ReceiptRow billOf(const CheckedRow &row, const BillSettings &settings);
 
-inline const QString kUnpaid = QStringLiteral("未付款");
-inline const QString kPaid = QStringLiteral("已付款");
-
 } // namespace Billing

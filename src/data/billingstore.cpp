@@ -2,22 +2,10 @@
 
 #include "data/demodm.h"
 #include "data/receiptstore.h"
+#include "data/receiptterms.h"
 #include "data/serials.h"
 
 namespace Billing {
-
-Households::Readings previousReadings(TDemoDM &dm, const QString &name, const QString &nf, const QString &yf)
-{
-    const std::optional<ReceiptRow> current = Receipts::latestBefore(dm, Receipts::Table::Current, name, nf, yf);
-    const std::optional<ReceiptRow> history = Receipts::latestBefore(dm, Receipts::Table::History, name, nf, yf);
-    if (!current && !history)
-        return Households::readings(dm, name).value_or(Households::Readings{});
-    // The later period wins; with equal periods the current receipt.
-    const ReceiptRow &use = (!current || (history && history->nf + history->yf > current->nf + current->yf))
-        ? *history
-        : *current;
-    return {use.bccjd, use.bccjds};
-}
 
 QList<SheetHousehold> readingSheet(TDemoDM &dm, const QString &community, const QString &nf, const QString &yf)
 {
@@ -32,18 +20,7 @@ QList<SheetHousehold> readingSheet(TDemoDM &dm, const QString &community, const 
                     q.value(QStringLiteral("hm")).toString(), {}});
     q.close();
     for (SheetHousehold &h : out)
-        h.last = previousReadings(dm, h.hm, nf, yf);
-    return out;
-}
-
-QStringList communities(TDemoDM &dm)
-{
-    TNamedQuery &q = dm.qcount;
-    q.openWith(QStringLiteral("select distinct cmc from hhb where cmc is not null and cmc<>'' order by cmc"));
-    QStringList out;
-    for (bool more = q.first(); more; more = q.next())
-        out.append(q.value(QStringLiteral("cmc")).toString());
-    q.close();
+        h.last = Households::previousReadings(dm, h.hm, nf, yf);
     return out;
 }
 
@@ -58,7 +35,7 @@ HouseholdFacts factsOf(TDemoDM &dm, const QString &name, const QString &nf, cons
         f.cmc = q.value(QStringLiteral("cmc")).toString();
     }
     q.close();
-    const Households::Readings last = previousReadings(dm, name, nf, yf);
+    const Households::Readings last = Households::previousReadings(dm, name, nf, yf);
     f.lastElectricity = last.electricity;
     f.lastWater = last.water;
     // The last six receipts before the month, current and history alike.
@@ -104,7 +81,7 @@ QList<ReceiptRow> unpaidBills(TDemoDM &dm, const QString &nf, const QString &yf)
 {
     TNamedQuery &q = dm.qcount;
     QString sql = QStringLiteral("select sjxh,lbmc from P_ORDERD where fkzt= :fkzt ");
-    TNamedQuery::Binds binds{{"fkzt", kUnpaid}};
+    TNamedQuery::Binds binds{{"fkzt", ReceiptTerms::kUnpaid}};
     if (!nf.isEmpty()) {
         sql += QStringLiteral(" and nf= :nf and yf= :yf ");
         binds.append({"nf", nf});

@@ -15,13 +15,6 @@ class TDemoDM;
 // month's bills. Every step throws AppError when a statement fails.
 namespace Billing {
 
-// Last month's readings of a household for a receipt of year nf, month yf,
-// as the entry screen finds them: the household's latest receipt of an
-// earlier period (current or history; the later period wins, with equal
-// periods the current receipt), else the readings stored with the
-// household, else 0.
-Households::Readings previousReadings(TDemoDM &dm, const QString &name, const QString &nf, const QString &yf);
-
 // One line of a reading sheet.
 struct SheetHousehold
 {
@@ -32,11 +25,9 @@ struct SheetHousehold
 };
 
 // The households of a community ("" = all), sorted by community and number,
-// each with its readings before year nf, month yf.
+// each with its readings before year nf, month yf
+// (Households::previousReadings).
 QList<SheetHousehold> readingSheet(TDemoDM &dm, const QString &community, const QString &nf, const QString &yf);
-
-// The communities, sorted.
-QStringList communities(TDemoDM &dm);
 
 // What the checks need to know of the household for year nf, month yf.
 HouseholdFacts factsOf(TDemoDM &dm, const QString &name, const QString &nf, const QString &yf);

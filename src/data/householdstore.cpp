@@ -1,6 +1,8 @@
 #include "data/householdstore.h"
 
 #include "data/demodm.h"
+#include "data/receiptrow.h"
+#include "data/receiptstore.h"
 #include "text/pinyin.h"
 
 namespace Households {
@@ -66,6 +68,19 @@ void saveReadings(TDemoDM &dm, const QString &number, const QString &name, const
          {"hhpy", PinyinInitials(number)}});
 }
 
+Readings previousReadings(TDemoDM &dm, const QString &name, const QString &nf, const QString &yf)
+{
+    const std::optional<ReceiptRow> current = Receipts::latestBefore(dm, Receipts::Table::Current, name, nf, yf);
+    const std::optional<ReceiptRow> history = Receipts::latestBefore(dm, Receipts::Table::History, name, nf, yf);
+    if (!current && !history)
+        return readings(dm, name).value_or(Readings{});
+    // The later period wins; with equal periods the current receipt.
+    const ReceiptRow &use = (!current || (history && history->nf + history->yf > current->nf + current->yf))
+        ? *history
+        : *current;
+    return {use.bccjd, use.bccjds};
+}
+
 void clearReadings(TDemoDM &dm, const QString &number, const QString &name)
 {
     if (!number.isEmpty())
@@ -116,6 +131,17 @@ void openOtherLists(TDemoDM &dm)
     dm.qspdw.openWith(QStringLiteral("select * from spdwb  order by iid"));
     dm.qdw.openWith(QStringLiteral("select * from jkdwmcb  order by iid"));
     dm.qlb.openWith(QStringLiteral("select * from lbb order by iid"));
+}
+
+QStringList communities(TDemoDM &dm)
+{
+    TNamedQuery &q = dm.qcount;
+    q.openWith(QStringLiteral("select distinct cmc from hhb where cmc is not null and cmc<>'' order by cmc"));
+    QStringList out;
+    for (bool more = q.first(); more; more = q.next())
+        out.append(q.value(QStringLiteral("cmc")).toString());
+    q.close();
+    return out;
 }
 
 void openAll(TNamedQuery &query)

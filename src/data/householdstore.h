@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QSqlQueryModel;
@@ -8,9 +9,10 @@ class TDemoDM;
 class TNamedQuery;
 
 // The households (table hhb: number, name, community, their pinyin
-// initials and the last readings) and the fees remembered per household
-// name (table kdfb). Every step runs on the data module's named query
-// objects and throws AppError when it fails.
+// initials and the last readings), their communities, the readings a new
+// receipt starts from, and the fees remembered per household name (table
+// kdfb). Every step runs on the data module's named query objects and
+// throws AppError when it fails.
 namespace Households {
 
 struct Readings
@@ -36,6 +38,12 @@ std::optional<Readings> readings(TDemoDM &dm, const QString &name);
 // first time becomes a household with that number and community.
 void saveReadings(TDemoDM &dm, const QString &number, const QString &name, const QString &community,
                   const Readings &readings);
+// Last month's readings of a household for a receipt of year nf, month yf,
+// as the entry screen and the reading sheet find them: the household's
+// latest receipt of an earlier period (current or history; the later period
+// wins, with equal periods the current receipt), else the readings stored
+// with the household, else 0.
+Readings previousReadings(TDemoDM &dm, const QString &name, const QString &nf, const QString &yf);
 // Sets the readings of a household back to 0: known by its number, or,
 // without one, by its name.
 void clearReadings(TDemoDM &dm, const QString &number, const QString &name);
@@ -63,6 +71,9 @@ void remove(TDemoDM &dm, qint64 iid);
 // Opens the other base lists of the data module: remarks (qbz), units
 // (qspdw), payers (qdw) and receipt categories (qlb).
 void openOtherLists(TDemoDM &dm);
+
+// The communities of the households, sorted, without the empty one.
+QStringList communities(TDemoDM &dm);
 
 // Opens every household, and every community once (the pickers' lists).
 void openAll(TNamedQuery &query);

@@ -3,6 +3,8 @@
 #include "common/apperror.h"
 #include "data/demodm.h"
 #include "data/receiptstore.h"
+#include "data/receiptterms.h"
+#include "text/datetext.h"
 
 #include <QMap>
 #include <QSqlQueryModel>
@@ -67,9 +69,7 @@ const QStringList &methods()
 
 QString monthText(const QString &nf, const QString &yf)
 {
-    bool ok = false;
-    const int month = yf.toInt(&ok);
-    return nf + QStringLiteral("年") + (ok ? QString::number(month) : yf) + QStringLiteral("月");
+    return DateText::monthText(nf, yf, DateText::MonthDigits::Unpadded);
 }
 
 std::optional<Payment> paymentOf(TDemoDM &dm, const QString &sjxh, const QString &lbmc)
@@ -91,7 +91,7 @@ QString refusal(TDemoDM &dm, const QString &sjxh, const QString &lbmc)
     const auto found = findReceipt(dm, sjxh, lbmc);
     if (!found)
         return QStringLiteral("找不到收据 %1，它可能已被删除。").arg(sjxh);
-    if (found->fkzt != kUnpaid)
+    if (found->fkzt != ReceiptTerms::kUnpaid)
         return QStringLiteral("收据 %1 的付款状态是“%2”，不是未付款的收据，不能收款。").arg(sjxh, found->fkzt);
     return {};
 }
@@ -111,7 +111,7 @@ Payment pay(TDemoDM &dm, const QString &sjxh, const QString &lbmc, const QString
                 {{"sksj", p.sksj}, {"skr", p.skr}, {"skfs", p.skfs}, {"je", p.je}, {"sjxh", sjxh}, {"lbmc", lbmc}});
     TNamedQuery &u = dm.qup;
     u.run(QStringLiteral("update %1 set fkzt= :paid where sjxh= :sjxh and lbmc= :lbmc and fkzt= :unpaid ").arg(found->table),
-          {{"paid", kPaid}, {"sjxh", sjxh}, {"lbmc", lbmc}, {"unpaid", kUnpaid}});
+          {{"paid", ReceiptTerms::kPaid}, {"sjxh", sjxh}, {"lbmc", lbmc}, {"unpaid", ReceiptTerms::kUnpaid}});
     if (u.rowsAffected() != 1)
         throw AppError(QStringLiteral("收据 %1 的付款状态没能改为已付款，收款没有记录。").arg(sjxh));
     tx.commit();
@@ -127,10 +127,11 @@ Arrears arrears(TDemoDM &dm, const ArrearsFilter &filter)
         .replace(QLatin1Char('_'), QStringLiteral("\\_"));
     const QString periodExpr = QStringLiteral("(cast(nf as integer) * 100 + cast(yf as integer))");
     // The condition for one of the two tables; its parameters carry the
-    // table's own suffix. fkzt is compared as the partial indexes state it,
-    // so only the unpaid receipts are read.
+    // table's own suffix. fkzt is compared with the literal the partial
+    // indexes state (a bound value would not let SQLite use them), so only
+    // the unpaid receipts are read.
     const auto where = [&](const QString &suffix) {
-        QString w = QStringLiteral(" where fkzt = '未付款'");
+        QString w = QStringLiteral(" where fkzt = '%1'").arg(ReceiptTerms::kUnpaid);
         const auto add = [&](const QString &condition, const QString &name, const QVariant &value) {
             w += QStringLiteral(" and ") + QString(condition).replace(QStringLiteral(":p"), QLatin1Char(':') + name + suffix);
             binds.append({name + suffix, value});

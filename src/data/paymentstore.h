@@ -15,9 +15,6 @@ class TDemoDM;
 // receipt when the receipt is archived or restored.
 namespace Payments {
 
-inline const QString kPaid = QStringLiteral("已付款");
-inline const QString kUnpaid = QStringLiteral("未付款");
-
 // The ways a household can pay, in the order they are offered.
 const QStringList &methods();
 
@@ -120,7 +117,8 @@ struct Takings
 
 Takings takings(TDemoDM &dm, const TakingsFilter &filter);
 
-// The text of a month's bill for lists and notices: "2024年3月".
+// The text of a month's bill in the collection lists and their messages:
+// "2024年3月" (DateText::monthText without the leading zero).
 QString monthText(const QString &nf, const QString &yf);
 
 } // namespace Payments

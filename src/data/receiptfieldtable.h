@@ -31,7 +31,7 @@ enum class Start {
     Kept,              // the start leaves it as it is
     Empty,
     Zero,              // "0" (through its handler, which fills the other empty amounts with "0")
-    Paid,              // "已付款"
+    Paid,              // ReceiptTerms::kPaid
     ElectricityPrice,  // the unit prices last used
     WaterPrice,
     Date,              // these three: the value given for the start, else kept

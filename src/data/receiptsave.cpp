@@ -7,6 +7,7 @@
 #include "data/receiptcolumns.h"
 #include "data/receiptfieldtable.h"
 #include "data/receiptstore.h"
+#include "data/receiptterms.h"
 #include "data/serials.h"
 #include "text/textlimits.h"
 
@@ -102,7 +103,7 @@ Outcome saveNew(TDemoDM &dm, const ShownReceipt &receipt, const Steps &steps)
     if (steps.print && !steps.print(computed)) { commit(); return stopped; }
 
     // Store and commit.
-    row.bzsm1 = row.nf + QStringLiteral("年") + row.yf + QStringLiteral("月电费");
+    row.bzsm1 = ReceiptTerms::billDescription(row.nf, row.yf);
     Receipts::insert(dm, row);
     Serials::IssueSerial(dm, row.sjxh, row.lbmc);
     Serials::RenumberCurrentReceipts(dm);

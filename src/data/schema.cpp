@@ -3,6 +3,7 @@
 #include "common/apperror.h"
 #include "data/passwords.h"
 #include "data/receiptcolumns.h"
+#include "data/receiptterms.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -67,8 +68,8 @@ QStringList version1()
     s << QStringLiteral("CREATE INDEX P_ORDERDBAK_rq ON P_ORDERDBAK(rq)");
     s << QStringLiteral("CREATE INDEX sjmxbbak_sjxh ON sjmxbbak(sjxh, lbmc)");
 
-    s << QStringLiteral("INSERT INTO sjxhb(lbmc, sjxh) VALUES ('%1', 0)").arg(Schema::kReceiptCategory);
-    s << QStringLiteral("INSERT INTO lbb(lbmc) VALUES ('%1')").arg(Schema::kReceiptCategory);
+    s << QStringLiteral("INSERT INTO sjxhb(lbmc, sjxh) VALUES ('%1', 0)").arg(ReceiptTerms::kCategory);
+    s << QStringLiteral("INSERT INTO lbb(lbmc) VALUES ('%1')").arg(ReceiptTerms::kCategory);
     s << QStringLiteral("INSERT INTO zgxxb(zgxm, py, mm, bz) VALUES ('%1', '%2', '%3', '收款人')")
              .arg(Schema::kFirstEmployeeName, Schema::kFirstEmployeeCode, Schema::kDefaultPassword);
     return s;
@@ -139,8 +140,8 @@ QStringList version6()
         " UNIQUE (sjxh, lbmc))");
     s << QStringLiteral("CREATE INDEX IF NOT EXISTS skjlb_sksj ON skjlb(sksj)");
     for (const char *t : {"P_ORDERD", "P_ORDERDBAK"})
-        s << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_unpaid ON %1(cmc, bhmc, nf, yf) WHERE fkzt = '未付款'")
-                 .arg(QLatin1String(t));
+        s << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_unpaid ON %1(cmc, bhmc, nf, yf) WHERE fkzt = '%2'")
+                 .arg(QLatin1String(t), ReceiptTerms::kUnpaid);
     return s;
 }
 

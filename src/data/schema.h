@@ -30,7 +30,6 @@ inline const QString kNumberedHistoryIndexName = QStringLiteral("P_ORDERDBAK_num
 inline const QString kFirstEmployeeName = QStringLiteral("管理员");
 inline const QString kFirstEmployeeCode = QStringLiteral("admin");
 inline const QString kDefaultPassword = QStringLiteral("888888");
-inline const QString kReceiptCategory = QStringLiteral("销售单");
 
 // The most characters a text column holds (0: no limit). Table names of the
 // three receipt tables are all accepted; names match without regard to case.

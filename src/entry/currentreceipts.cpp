@@ -10,7 +10,7 @@
 #include "data/receiptsave.h"
 #include "data/householdstore.h"
 #include "data/receiptstore.h"
-#include "data/schema.h"
+#include "data/receiptterms.h"
 #include "data/serials.h"
 #include "entry/entryfield.h"
 #include "entry/entrytab.h"
@@ -24,8 +24,6 @@
 #include <QTableView>
 
 namespace {
-
-const QString kCategory = Schema::kReceiptCategory;
 
 QString moneyText(const QVariant &v)
 {
@@ -72,7 +70,7 @@ TCurrentReceipts::TCurrentReceipts(TEntryTab *tab, QObject *parent)
     });
 
     QTableView *grid = tab->receiptList();
-    m_list->setRowMark(QStringLiteral("fkzt"), QStringLiteral("未付款"));
+    m_list->setRowMark(QStringLiteral("fkzt"), ReceiptTerms::kUnpaid);
     m_list->showIn(grid);
     m_grid = grid;
     grid->installEventFilter(this);
@@ -209,7 +207,7 @@ void TCurrentReceipts::deleteSelectedRow()
 void TCurrentReceipts::resetAfterSave(bool reopenPickers)
 {
     TGlobal &g = Global();
-    m_tab->resetFields({g.str_dj, g.str_djs, std::nullopt, g.str_skr, kCategory});
+    m_tab->resetFields({g.str_dj, g.str_djs, std::nullopt, g.str_skr, ReceiptTerms::kCategory});
     if (reopenPickers)
         m_tab->ReopenPickerLists();
 }

@@ -7,11 +7,10 @@
 #include "common/dialogs.h"
 #include "data/demodm.h"
 #include "data/householdlookup.h"
-#include "data/billingstore.h"
 #include "data/community.h"
 #include "data/receiptchecks.h"
 #include "data/receiptfieldtable.h"
-#include "data/schema.h"
+#include "data/receiptterms.h"
 #include "data/householdstore.h"
 #include "data/receiptcalc.h"
 #include "data/serials.h"
@@ -51,6 +50,9 @@ const QString kMonthLengthMessage = QStringLiteral("电费月份格式不对长�
 TEntryTab::TEntryTab(QWidget *parent) : QWidget(parent), ui(new Ui::TEntryTab)
 {
     ui->setupUi(this);
+    // The hidden category and payment-state fields list the receipt terms.
+    ui->cblb->addItem(ReceiptTerms::kCategory);
+    ui->cbfk->addItems({ReceiptTerms::kPaid, ReceiptTerms::kUnpaid});
     m_fields = std::make_unique<TReceiptFields>(this);
     wireFields();
     wirePicker();
@@ -188,7 +190,7 @@ void TEntryTab::afterPrinting(const ShownReceipt &printed, const ReceiptPrintRes
 
 void TEntryTab::prepareSave()
 {
-    TReceiptFields::setComboText(ui->cblb, Schema::kReceiptCategory);
+    TReceiptFields::setComboText(ui->cblb, ReceiptTerms::kCategory);
     ui->edit2->setEditText(kCommunity);
     Global().strsjlx = ui->cblb->currentText();
 }
@@ -257,7 +259,7 @@ void TEntryTab::startLoading(const QString &paymentState)
     f->Edit9->clear();
     f->Edit33->clearField();
     f->cbskr->setEditText(QString());
-    TReceiptFields::setComboText(f->cblb, Schema::kReceiptCategory);
+    TReceiptFields::setComboText(f->cblb, ReceiptTerms::kCategory);
     TReceiptFields::setComboText(f->cbfk, paymentState);
 }
 
@@ -670,7 +672,7 @@ void TEntryTab::doPreviousReadings()
     if (name.isEmpty())
         return;
     const Households::Readings last =
-        Billing::previousReadings(DemoDM(), name, ui->Edit4->text(), ui->cbyf->currentText());
+        Households::previousReadings(DemoDM(), name, ui->Edit4->text(), ui->cbyf->currentText());
     const QString electricity = FloatToText(last.electricity);
     const QString water = FloatToText(last.water);
     ui->Edit22->setFieldText(electricity);

@@ -2,6 +2,7 @@
 
 #include "common/apperror.h"
 #include "data/receiptcolumns.h"
+#include "data/receiptterms.h"
 #include "entry/entryfield.h"
 #include "text/datetext.h"
 #include "text/numtext.h"
@@ -131,7 +132,7 @@ void TReceiptFields::reset(const StartValues &values)
         if (field.start == Start::Empty)
             clear(field);
         else if (field.start == Start::Paid)
-            setText(field, QStringLiteral("已付款"));
+            setText(field, ReceiptTerms::kPaid);
         else if (field.start == Start::Payee && values.payee)
             setText(field, *values.payee);
         else if (field.start == Start::Category && values.category)

@@ -10,6 +10,7 @@
 #include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/historyrows.h"
+#include "data/receiptterms.h"
 #include "data/serials.h"
 #include "entry/brdateform.h"
 #include "print/formdyts.h"
@@ -109,7 +110,7 @@ THistoryTab::THistoryTab(QWidget *parent)
         hidden(txt("cmc", "区域", 60)),
     });
     QTableView *grid = ui->DBGrid5;
-    m_list->setRowMark(QStringLiteral("fkzt"), QStringLiteral("未付款"));
+    m_list->setRowMark(QStringLiteral("fkzt"), ReceiptTerms::kUnpaid);
     m_list->showIn(grid);
     grid->verticalHeader()->setDefaultSectionSize(22);
     grid->verticalHeader()->hide();   // the numbers are in 序号

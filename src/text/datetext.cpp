@@ -72,11 +72,12 @@ QDate toDate(const QString &text)
     return toDateTime(text).date();
 }
 
-QString monthText(const QString &year, const QString &month)
+QString monthText(const QString &year, const QString &month, MonthDigits digits)
 {
     bool ok = false;
     const int m = month.trimmed().toInt(&ok);
-    const QString shown = ok && m >= 1 && m <= 12 ? QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')) : month;
+    const int width = digits == MonthDigits::Two ? 2 : 0;
+    const QString shown = ok && m >= 1 && m <= 12 ? QStringLiteral("%1").arg(m, width, 10, QLatin1Char('0')) : month;
     return year + QStringLiteral("年") + shown + QStringLiteral("月");
 }
 

@@ -21,10 +21,12 @@ QDate toDate(const QString &text);
 QDateTime toDateTime(const QString &text);
 bool tryToDateTime(const QString &text, QDateTime *out);
 
-// The month of a bill as printed on notices and reminders: year "2024",
-// month "3" or "03" -> "2024年03月". A month that is not a number 1-12 is
-// printed as it stands.
-QString monthText(const QString &year, const QString &month);
+// The month of a bill: year "2024", month "3" or "03" -> "2024年03月" with
+// two digits (printed notices and reminders), "2024年3月" without (the
+// collection screens' lists). A month that is not a number 1-12 is shown
+// as it stands.
+enum class MonthDigits { Two, Unpadded };
+QString monthText(const QString &year, const QString &month, MonthDigits digits = MonthDigits::Two);
 
 // Today's date; tests may fix it.
 QDate today();

@@ -1,5 +1,6 @@
 #include "app/orderform.h"
 #include "app/singleinstance.h"
+#include "common/apptitle.h"
 #include "scratchdir.h"
 
 #include <QDir>
@@ -87,7 +88,7 @@ private slots:
             titles << tabs->tabText(i);
         QCOMPARE(titles, (QStringList{"单据录入打印", "基础数据维护", "历史单据查询", "在线帮助", "抄表计费", "收费管理"}));
         QCOMPARE(tabs->currentIndex(), 0);
-        QCOMPARE(form.windowTitle(), TOrderForm::kProductTitle);
+        QCOMPARE(form.windowTitle(), AppTitle::kWindowTitle);
     }
 };
 

@@ -9,7 +9,7 @@
 #include "common/gridmodel.h"
 #include "data/paymentstore.h"
 #include "data/receiptstore.h"
-#include "data/schema.h"
+#include "data/receiptterms.h"
 #include "entry/currentreceipts.h"
 #include "history/historytab.h"
 #include "data/demodm.h"
@@ -120,7 +120,7 @@ private slots:
         for (const char *sjxh : {"00000011", "00000012"}) {
             ReceiptRow row;
             row.sjxh = QString::fromLatin1(sjxh);
-            row.lbmc = Schema::kReceiptCategory;
+            row.lbmc = ReceiptTerms::kCategory;
             row.cmc = QStringLiteral("东区");
             row.bhh = QStringLiteral("A01");
             row.bhmc = QStringLiteral("张三");
@@ -128,7 +128,7 @@ private slots:
             row.yf = row.sjxh.endsWith('1') ? QStringLiteral("02") : QStringLiteral("03");
             row.cost = row.sjxh.endsWith('1') ? 35 : 40.5;
             row.rq = QStringLiteral("2024-03-01");
-            row.fkzt = Payments::kUnpaid;
+            row.fkzt = ReceiptTerms::kUnpaid;
             Receipts::insert(DemoDM(), row);
         }
         t.window->currentReceipts()->OpenCurrentReceipts();
@@ -146,7 +146,7 @@ private slots:
         for (int r = 0; r < list->rowCount(); ++r)
             if (list->fieldValue(r, QStringLiteral("sjxh")).toString() == QStringLiteral("00000011"))
                 row = r;
-        QCOMPARE(list->data(list->index(row, stateColumn)).toString(), Payments::kUnpaid);
+        QCOMPARE(list->data(list->index(row, stateColumn)).toString(), ReceiptTerms::kUnpaid);
         QVERIFY(list->data(list->index(row, 0), Qt::BackgroundRole).isValid());
 
         grid->setCurrentIndex(list->index(row, 0));
@@ -159,14 +159,14 @@ private slots:
         QCOMPARE(t.dialogs.shown()[0].kind, Dialogs::Kind::Choice);
         QVERIFY2(t.dialogs.shown()[1].text.contains(QStringLiteral("找不到单据模板")), qPrintable(t.dialogs.shown()[1].text));
         QVERIFY2(t.dialogs.shown()[2].text.contains(QStringLiteral("收款已记录")), qPrintable(t.dialogs.shown()[2].text));
-        const auto paid = Payments::paymentOf(DemoDM(), QStringLiteral("00000011"), Schema::kReceiptCategory);
+        const auto paid = Payments::paymentOf(DemoDM(), QStringLiteral("00000011"), ReceiptTerms::kCategory);
         QVERIFY(paid);
         QCOMPARE(paid->skfs, QStringLiteral("微信"));
         QCOMPARE(paid->skr, QStringLiteral("收款甲"));
         QCOMPARE(paid->je, 35.0);
         for (int r = 0; r < list->rowCount(); ++r)
             if (list->fieldValue(r, QStringLiteral("sjxh")).toString() == QStringLiteral("00000011")) {
-                QCOMPARE(list->data(list->index(r, stateColumn)).toString(), Payments::kPaid);
+                QCOMPARE(list->data(list->index(r, stateColumn)).toString(), ReceiptTerms::kPaid);
                 QVERIFY(!list->data(list->index(r, 0), Qt::BackgroundRole).isValid());
                 grid->setCurrentIndex(list->index(r, 0));
             }
@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(control<QTableView>(tab, "cUnpaid")->model()->index(0, 1).data().toString(), QStringLiteral("00000012"));
         t.dialogs.pick(0);
         tab->findChild<QPushButton *>(QStringLiteral("cCollect"))->click();
-        QVERIFY(Payments::paymentOf(DemoDM(), QStringLiteral("00000012"), Schema::kReceiptCategory));
+        QVERIFY(Payments::paymentOf(DemoDM(), QStringLiteral("00000012"), ReceiptTerms::kCategory));
         // The tab read its list again after the commit.
         QCOMPARE(tab->arrears().count, 0);
         QCOMPARE(control<QTableView>(tab, "cArrears")->model()->rowCount(), 0);
@@ -213,7 +213,7 @@ private slots:
         if (loaded) {
             DemoDM().qup.run(QStringLiteral("insert into P_ORDERD(sjxh,lbmc,bhmc,nf,yf,rq,fkzt,cost) "
                                             "values('00000050', :lbmc, '李四', '2024', '02', '2024-02-01', :paid, 20)"),
-                             {{"lbmc", Schema::kReceiptCategory}, {"paid", Payments::kPaid}});
+                             {{"lbmc", ReceiptTerms::kCategory}, {"paid", ReceiptTerms::kPaid}});
             t.window->currentReceipts()->OpenCurrentReceipts();
             t.window->entryTab()->selectListedReceipt(0);
             t.window->currentReceipts()->OrderDDbgDblClick();
@@ -259,7 +259,7 @@ private slots:
         Fixture t;
         ReceiptRow row;
         row.sjxh = QStringLiteral("00000021");
-        row.lbmc = Schema::kReceiptCategory;
+        row.lbmc = ReceiptTerms::kCategory;
         row.cmc = QStringLiteral("西区");
         row.bhh = QStringLiteral("B01");
         row.bhmc = QStringLiteral("王五");
@@ -267,7 +267,7 @@ private slots:
         row.yf = QStringLiteral("02");
         row.cost = 12.5;
         row.rq = QStringLiteral("2024-03-10");
-        row.fkzt = Payments::kUnpaid;
+        row.fkzt = ReceiptTerms::kUnpaid;
         Receipts::insert(DemoDM(), row);
         Receipts::archiveAll(DemoDM());
         t.window->historyTab()->reload();
@@ -281,7 +281,7 @@ private slots:
             if (list->headerData(c, Qt::Horizontal).toString() == QStringLiteral("付款状态"))
                 stateColumn = c;
         QVERIFY(stateColumn >= 0 && !grid->isColumnHidden(stateColumn));
-        QCOMPARE(list->data(list->index(0, stateColumn)).toString(), Payments::kUnpaid);
+        QCOMPARE(list->data(list->index(0, stateColumn)).toString(), ReceiptTerms::kUnpaid);
         QVERIFY(list->data(list->index(0, 1), Qt::BackgroundRole).isValid());
 
         t.child<QComboBox>("cbskr")->setEditText(QStringLiteral("收款甲"));
@@ -294,7 +294,7 @@ private slots:
         QVERIFY(paid);
         QCOMPARE(paid->skfs, QStringLiteral("银行转账"));
         QCOMPARE(list->rowCount(), 1);
-        QCOMPARE(list->data(list->index(0, stateColumn)).toString(), Payments::kPaid);
+        QCOMPARE(list->data(list->index(0, stateColumn)).toString(), ReceiptTerms::kPaid);
         QVERIFY(!list->data(list->index(0, 1), Qt::BackgroundRole).isValid());
     }
 

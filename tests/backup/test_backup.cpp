@@ -4,7 +4,7 @@
 #include "backup/qdljfm.h"
 #include "common/apppaths.h"
 #include "data/demodm.h"
-#include "data/schema.h"
+#include "data/receiptterms.h"
 #include "data/serials.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"
@@ -87,7 +87,7 @@ int modeOf(const QString &path)
 // Issues a number as a save does: the receipt and its register row.
 void saveReceipt(const QString &serial)
 {
-    const QString category = Schema::kReceiptCategory;
+    const QString category = ReceiptTerms::kCategory;
     DemoDM().qins.run(QStringLiteral("insert into P_ORDERD(sjxh, lbmc, bhmc, nf, yf, cost) "
                                      "values(:sjxh, :lbmc, '张三', '2024', '03', 10)"),
                       {{"sjxh", serial}, {"lbmc", category}});
@@ -424,7 +424,7 @@ private slots:
         QFETCH(QStringList, savedAfter);
         QFETCH(QString, registeredOnly);
         QFETCH(QString, next);
-        const QString category = Schema::kReceiptCategory;
+        const QString category = ReceiptTerms::kCategory;
         Fixture fx;
         fx.addHousehold(QStringLiteral("张三"));
         DemoDM().qup.run(QStringLiteral("update sjxhb set sjxh= :n where lbmc= :lbmc"),
@@ -488,7 +488,7 @@ private slots:
         QVERIFY(fx.dm->isOpen());
         QCOMPARE(fx.households(), QStringList({"张三", "李四"}));
         QCOMPARE(currentReceipts(), QStringList{"00000001"});
-        QCOMPARE(Serials::NextReceiptSerial(DemoDM(), Schema::kReceiptCategory), QStringLiteral("00000002"));
+        QCOMPARE(Serials::NextReceiptSerial(DemoDM(), ReceiptTerms::kCategory), QStringLiteral("00000002"));
         QVERIFY(!QFileInfo::exists(database + QStringLiteral(".restore")));
     }
 

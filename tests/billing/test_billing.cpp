@@ -7,6 +7,7 @@
 #include "data/billingcheck.h"
 #include "data/billingstore.h"
 #include "data/demodm.h"
+#include "data/householdstore.h"
 #include "data/serials.h"
 #include "entry/entryfield.h"
 #include "entry/entrytab.h"
@@ -407,7 +408,7 @@ private slots:
         QCOMPARE(all[3], (QStringList{"东区", "B-2", "乙", "5", "6", "", ""}));
         QCOMPARE(all[4], (QStringList{"西区", "C-1", "丙", "1", "2", "", ""}));
         QCOMPARE(Billing::readingSheet(*m_dm, QStringLiteral("西区"), QStringLiteral("2024"), QStringLiteral("03")).size(), 1);
-        QCOMPARE(Billing::communities(*m_dm), (QStringList{"东区", "西区"}));
+        QCOMPARE(Households::communities(*m_dm), (QStringList{"东区", "西区"}));
     }
 };
 

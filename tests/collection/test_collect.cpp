@@ -10,6 +10,7 @@
 #include "data/employeestore.h"
 #include "data/paymentstore.h"
 #include "data/receiptstore.h"
+#include "data/receiptterms.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"
 #include "testdatabase.h"
@@ -35,7 +36,7 @@ using Db = TestDatabase;
 // A receipt of household (community, number, name) for a month; archived
 // ones are moved whole, as archiving moves them.
 void bill(const QString &sjxh, const QString &cmc, const QString &bhh, const QString &bhmc, const QString &yf, double cost,
-          const QString &fkzt = Payments::kUnpaid, bool archived = false)
+          const QString &fkzt = ReceiptTerms::kUnpaid, bool archived = false)
 {
     ReceiptRow row;
     row.sjxh = sjxh;
@@ -59,9 +60,9 @@ void bill(const QString &sjxh, const QString &cmc, const QString &bhh, const QSt
 void threeHouseholds()
 {
     DemoDM().qup.run(QStringLiteral("insert into hhb(hh,hm,cmc) values('A01','张三','东区'),('A02','李四','东区'),('B01','王五','西区')"));
-    bill("00000001", "东区", "A01", "张三", "01", 100.5, Payments::kUnpaid, true);
+    bill("00000001", "东区", "A01", "张三", "01", 100.5, ReceiptTerms::kUnpaid, true);
     bill("00000002", "东区", "A01", "张三", "02", 80.25);
-    bill("00000003", "东区", "A02", "李四", "02", 60, Payments::kPaid);
+    bill("00000003", "东区", "A02", "李四", "02", 60, ReceiptTerms::kPaid);
     bill("00000004", "西区", "B01", "王五", "02", 44);
 }
 
@@ -144,7 +145,7 @@ private slots:
         const auto p = Payments::paymentOf(DemoDM(), sjxh, kCat);
         if (pick < 0) {
             QVERIFY(!p);
-            QCOMPARE(fkztOf(sjxh), Payments::kUnpaid);
+            QCOMPARE(fkztOf(sjxh), ReceiptTerms::kUnpaid);
             QVERIFY(printed.isEmpty());
             return;
         }
@@ -152,11 +153,11 @@ private slots:
         QCOMPARE(p->skfs, method);
         QCOMPARE(p->skr, QStringLiteral("李会计"));
         QCOMPARE(p->sksj, QStringLiteral("2024-03-20 09:30:00"));
-        QCOMPARE(fkztOf(sjxh), Payments::kPaid);
+        QCOMPARE(fkztOf(sjxh), ReceiptTerms::kPaid);
         QCOMPARE(printed.size(), 1);
         QCOMPARE(saidBeforePrint, 1);
         QCOMPARE(printed[0].sjxh, sjxh);
-        QCOMPARE(printed[0].fkzt, Payments::kPaid);
+        QCOMPARE(printed[0].fkzt, ReceiptTerms::kPaid);
         if (!printOk) {
             QCOMPARE(dialogs.shown()[1].kind, Dialogs::Kind::Message);
             QVERIFY2(dialogs.last().contains(QStringLiteral("收款已记录")), qPrintable(dialogs.last()));

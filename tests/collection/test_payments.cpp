@@ -4,6 +4,7 @@
 #include "data/demodm.h"
 #include "data/paymentstore.h"
 #include "data/receiptstore.h"
+#include "data/receiptterms.h"
 #include "data/schema.h"
 #include "scratchdir.h"
 #include "testdatabase.h"
@@ -37,7 +38,7 @@ struct Bill
     QString nf;
     QString yf;
     double cost;
-    QString fkzt = Payments::kUnpaid;
+    QString fkzt = ReceiptTerms::kUnpaid;
     bool archived = false;
 };
 
@@ -69,14 +70,14 @@ void store(const Bill &b)
 const QList<Bill> &fixtureBills()
 {
     static const QList<Bill> bills{
-        {"00000001", "东区", "A01", "张三", "2023", "12", 100.5, Payments::kUnpaid, true},
-        {"00000002", "东区", "A01", "张三", "2024", "01", 80.25, Payments::kUnpaid, true},
-        {"00000003", "东区", "A01", "张三", "2024", "2", 90, Payments::kUnpaid, false},
-        {"00000004", "东区", "A02", "李四", "2024", "01", 70, Payments::kPaid, true},
-        {"00000005", "东区", "A02", "李四", "2024", "02", 60, Payments::kUnpaid, false},
-        {"00000006", "西区", "B01", "王五", "2024", "01", 55.5, Payments::kUnpaid, true},
-        {"00000007", "西区", "B01", "王五", "2024", "02", 44, Payments::kPaid, false},
-        {"00000008", "西区", "B02", "张三丰", "2024", "03", 33.3, Payments::kUnpaid, false},
+        {"00000001", "东区", "A01", "张三", "2023", "12", 100.5, ReceiptTerms::kUnpaid, true},
+        {"00000002", "东区", "A01", "张三", "2024", "01", 80.25, ReceiptTerms::kUnpaid, true},
+        {"00000003", "东区", "A01", "张三", "2024", "2", 90, ReceiptTerms::kUnpaid, false},
+        {"00000004", "东区", "A02", "李四", "2024", "01", 70, ReceiptTerms::kPaid, true},
+        {"00000005", "东区", "A02", "李四", "2024", "02", 60, ReceiptTerms::kUnpaid, false},
+        {"00000006", "西区", "B01", "王五", "2024", "01", 55.5, ReceiptTerms::kUnpaid, true},
+        {"00000007", "西区", "B01", "王五", "2024", "02", 44, ReceiptTerms::kPaid, false},
+        {"00000008", "西区", "B02", "张三丰", "2024", "03", 33.3, ReceiptTerms::kUnpaid, false},
     };
     return bills;
 }
@@ -117,14 +118,14 @@ private slots:
     {
         QFETCH(bool, archived);
         Db db;
-        store({"00000001", "东区", "A01", "张三", "2024", "03", 123.45, Payments::kUnpaid, archived});
-        store({"00000002", "东区", "A02", "李四", "2024", "03", 10, Payments::kPaid, archived});
+        store({"00000001", "东区", "A01", "张三", "2024", "03", 123.45, ReceiptTerms::kUnpaid, archived});
+        store({"00000002", "东区", "A02", "李四", "2024", "03", 10, ReceiptTerms::kPaid, archived});
         const QString table = archived ? Receipts::kHistoryTable : Receipts::kCurrentTable;
 
         const Payments::Payment p = Payments::pay(DemoDM(), "00000001", kCat, "微信", "收款员甲", at(5, 10));
         QCOMPARE(p.je, 123.45);
         QCOMPARE(p.sksj, QStringLiteral("2024-03-05 10:05:00"));
-        QCOMPARE(db.fkzt(table, "00000001"), Payments::kPaid);
+        QCOMPARE(db.fkzt(table, "00000001"), ReceiptTerms::kPaid);
         const auto stored = Payments::paymentOf(DemoDM(), "00000001", kCat);
         QVERIFY(stored);
         QCOMPARE(stored->skfs, QStringLiteral("微信"));
@@ -144,7 +145,7 @@ private slots:
         QVERIFY(refused("00000099", "现金").contains(QStringLiteral("找不到收据")));
         QVERIFY(refused("00000001", "支票").contains(QStringLiteral("无效")));
         QCOMPARE(db.count("select count(*) as expr1001 from skjlb"), 1);
-        QCOMPARE(db.fkzt(table, "00000002"), Payments::kPaid);
+        QCOMPARE(db.fkzt(table, "00000002"), ReceiptTerms::kPaid);
 
         // The database itself keeps one payment per receipt.
         bool rejected = false;
@@ -175,7 +176,7 @@ private slots:
         QFETCH(bool, archived);
         QFETCH(QString, trigger);
         Db db;
-        store({"00000001", "东区", "A01", "张三", "2024", "03", 50, Payments::kUnpaid, archived});
+        store({"00000001", "东区", "A01", "张三", "2024", "03", 50, ReceiptTerms::kUnpaid, archived});
         db.exec(trigger);
         bool failed = false;
         try {
@@ -186,7 +187,7 @@ private slots:
         QVERIFY(failed);
         QCOMPARE(DemoDM().transactionDepth(), 0);
         QCOMPARE(db.count("select count(*) as expr1001 from skjlb"), 0);
-        QCOMPARE(db.fkzt(archived ? Receipts::kHistoryTable : Receipts::kCurrentTable, "00000001"), Payments::kUnpaid);
+        QCOMPARE(db.fkzt(archived ? Receipts::kHistoryTable : Receipts::kCurrentTable, "00000001"), ReceiptTerms::kUnpaid);
         // Once the fault is gone the same receipt can be paid.
         db.exec("drop trigger fault");
         Payments::pay(DemoDM(), "00000001", kCat, "现金", "甲", at(5, 11));
@@ -267,7 +268,7 @@ private slots:
         Db db;
         for (int i = 1; i <= 6; ++i)
             store({QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')), "东区", QStringLiteral("A%1").arg(i),
-                   QStringLiteral("户%1").arg(i), "2024", "02", 10.0 * i + 0.25, Payments::kUnpaid, i % 2 == 0});
+                   QStringLiteral("户%1").arg(i), "2024", "02", 10.0 * i + 0.25, ReceiptTerms::kUnpaid, i % 2 == 0});
         Payments::pay(DemoDM(), "00000001", kCat, "现金", "甲", at(4, 23));   // the day before
         Payments::pay(DemoDM(), "00000002", kCat, "现金", "甲", at(5, 0));
         Payments::pay(DemoDM(), "00000003", kCat, "微信", "乙", at(5, 12));
@@ -307,7 +308,7 @@ private slots:
             QSqlQuery q(old);
             int n = 0;
             for (const QString &t : {QStringLiteral("P_ORDERD"), QStringLiteral("P_ORDERDBAK"), QStringLiteral("p_orderd_del")})
-                for (const QString &state : {Payments::kPaid, Payments::kUnpaid}) {
+                for (const QString &state : {ReceiptTerms::kPaid, ReceiptTerms::kUnpaid}) {
                     ++n;
                     QVERIFY(q.exec(QStringLiteral("insert into %1(sjxh, lbmc, bhmc, cmc, nf, yf, cost, fkzt, rq, pxxh, dj, jed) "
                                                   "values('%2', '销售单', '户%2', '东区', '2024', '03', %3, '%4', '2024-03-01', %5, 0.5123, 12.3456)")

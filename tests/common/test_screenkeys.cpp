@@ -1,4 +1,5 @@
 #include "common/apperror.h"
+#include "common/apptitle.h"
 #include "common/operation.h"
 #include "common/screenkeys.h"
 #include "recordingdialogs.h"
@@ -210,7 +211,7 @@ private slots:
         QCOMPARE(dialogs.count(), asked);
         if (asked) {
             QCOMPARE(dialogs.shown().first().kind, Dialogs::Kind::Question);
-            QCOMPARE(dialogs.shown().first().caption, Dialogs::kAppTitle);
+            QCOMPARE(dialogs.shown().first().caption, AppTitle::kName);
             QCOMPARE(dialogs.last(), QStringLiteral("Delete record?"));
         }
     }

@@ -3,6 +3,7 @@
 #include "data/householdstore.h"
 #include "data/passwords.h"
 #include "data/receiptstore.h"
+#include "data/receiptterms.h"
 #include "data/schema.h"
 #include "scratchdir.h"
 #include "testdatabase.h"
@@ -176,14 +177,14 @@ private slots:
     {
         TestDatabase db;
         ReceiptRow row;
-        row.lbmc = Schema::kReceiptCategory;
+        row.lbmc = ReceiptTerms::kCategory;
         row.bhmc = "张三";
         for (const char *sjxh : {"1", "2"}) {
             row.sjxh = sjxh;
             Receipts::insert(DemoDM(), row);
         }
         DemoDM().qup.run(QStringLiteral("insert into P_ORDERDBAK(sjxh, lbmc, bhmc) values('3', :lbmc, '张三')"),
-                         {{"lbmc", Schema::kReceiptCategory}});
+                         {{"lbmc", ReceiptTerms::kCategory}});
         const Households::ReceiptCounts counts = Households::receiptCounts(DemoDM(), "张三");
         QCOMPARE(counts.current, 2);
         QCOMPARE(counts.history, 1);
@@ -223,7 +224,7 @@ private slots:
         Households::openOtherLists(DemoDM());
         for (TNamedQuery *q : {&DemoDM().qbz, &DemoDM().qspdw, &DemoDM().qdw, &DemoDM().qlb})
             QVERIFY2(q->isOpen(), qPrintable(q->name()));
-        QCOMPARE(DemoDM().qlb.value("lbmc").toString(), Schema::kReceiptCategory);
+        QCOMPARE(DemoDM().qlb.value("lbmc").toString(), ReceiptTerms::kCategory);
     }
 };
 

@@ -2,6 +2,7 @@
 // clicked as an operator does on the entry tab.
 #include "settings/global.h"
 #include "app/orderform.h"
+#include "common/apptitle.h"
 #include "common/gridmodel.h"
 #include "data/demodm.h"
 #include "data/serials.h"
@@ -224,7 +225,7 @@ private slots:
         QCOMPARE(global.strsjlx, QStringLiteral("销售单"));
         QVERIFY(control<QPushButton>(f, "SpeedButton1")->isEnabled());
         QVERIFY(!control<QPushButton>(f, "SpeedButton4")->isEnabled());
-        QCOMPARE(window.windowTitle(), TOrderForm::kProductTitle);
+        QCOMPARE(window.windowTitle(), AppTitle::kWindowTitle);
         // The history range: the twenty days before, across the new year.
         QCOMPARE(window.historyTab()->findChild<QLineEdit *>(QStringLiteral("Edit17"))->text(), QStringLiteral("2023-12-16"));
         QCOMPARE(window.historyTab()->findChild<QLineEdit *>(QStringLiteral("Edit18"))->text(), QStringLiteral("2024-01-05"));

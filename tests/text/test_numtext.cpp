@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(DateText::MonthDigits)
+
 class NumTextTest : public QObject
 {
     Q_OBJECT
@@ -153,6 +155,33 @@ private slots:
                  QStringLiteral("2024-03-05"));
         QCOMPARE(DateText::fromDateTime(QDateTime(QDate(2024, 3, 5), QTime(9, 8, 7))),
                  QStringLiteral("2024-03-05 09:08:07"));
+    }
+
+    // A bill's month with and without the leading zero: the collection
+    // lists show "2024年3月" for what notices print as "2024年03月", and
+    // neither form touches a month that is not one.
+    void writesMonths_data()
+    {
+        using D = DateText::MonthDigits;
+        QTest::addColumn<QString>("month");
+        QTest::addColumn<D>("digits");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("stored two digits, unpadded") << "03" << D::Unpadded << "2024年3月";
+        QTest::newRow("one digit, unpadded") << "3" << D::Unpadded << "2024年3月";
+        QTest::newRow("december, unpadded") << "12" << D::Unpadded << "2024年12月";
+        QTest::newRow("padded") << "3" << D::Two << "2024年03月";
+        QTest::newRow("spaces around") << " 7 " << D::Unpadded << "2024年7月";
+        QTest::newRow("not a month, unpadded") << "13" << D::Unpadded << "2024年13月";
+        QTest::newRow("zero, unpadded") << "00" << D::Unpadded << "2024年00月";
+        QTest::newRow("not a number, unpadded") << "三" << D::Unpadded << "2024年三月";
+        QTest::newRow("empty, padded") << "" << D::Two << "2024年月";
+    }
+    void writesMonths()
+    {
+        QFETCH(QString, month);
+        QFETCH(DateText::MonthDigits, digits);
+        QFETCH(QString, expected);
+        QCOMPARE(DateText::monthText(QStringLiteral("2024"), month, digits), expected);
     }
 
     void todayCanBeFixed()
