@@ -128,8 +128,8 @@ void TCurrentReceipts::offerFreeSerial()
     if (m_loaded)
         return;
     const QString shown = m_tab->shownSerial();
-    if (shown.isEmpty() || Serials::IsSerialIssued(DemoDM(), shown, kCategory))
-        m_tab->showNextSerial(kCategory);
+    if (shown.isEmpty() || Serials::IsSerialIssued(DemoDM(), shown, ReceiptTerms::kCategory))
+        m_tab->showNextSerial(ReceiptTerms::kCategory);
 }
 
 TCurrentReceipts::~TCurrentReceipts()
