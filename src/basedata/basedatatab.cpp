@@ -2,7 +2,6 @@
 #include "ui_basedatatab.h"
 
 #include "settings/global.h"
-#include "common/apperror.h"
 #include "common/dialogs.h"
 #include "common/gridmodel.h"
 #include "common/lengthlimit.h"

@@ -5,6 +5,7 @@
 #include "data/billingstore.h"
 #include "data/dataevents.h"
 #include "data/demodm.h"
+#include "data/householdstore.h"
 #include "sheet/spreadsheetengine.h"
 #include "text/numtext.h"
 #include "text/textlimits.h"

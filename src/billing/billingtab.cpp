@@ -6,7 +6,6 @@
 #include "common/filechoosers.h"
 #include "common/filterfields.h"
 #include "common/gridmodel.h"
-#include "common/operation.h"
 #include "common/rowsmodel.h"
 #include "data/billingstore.h"
 #include "data/dataevents.h"
@@ -15,10 +14,8 @@
 #include "print/noticejob.h"
 #include "print/pdfprint.h"
 #include "print/shownerrors.h"
-#include "sheet/spreadsheetengine.h"
 #include "settings/global.h"
 #include "text/datetext.h"
-#include "text/numtext.h"
 
 #include <QComboBox>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "collection/collect.h"
 
-#include "common/apperror.h"
 #include "common/dialogs.h"
+#include "common/operation.h"
 #include "data/dataevents.h"
 #include "data/paymentstore.h"
 #include "data/receiptstore.h"
@@ -23,27 +23,31 @@ std::optional<ReceiptRow> stored(TDemoDM &dm, const QString &sjxh, const QString
 bool collect(TDemoDM &dm, const QString sjxh, const QString lbmc, const QString payee, const QDateTime &when,
              const std::function<bool(const ReceiptRow &)> &print)
 {
-    try {
+    // A failure before the commit records nothing; one after it (reading
+    // the paid receipt again, the print) leaves the payment recorded.
+    bool recorded = false;
+    Operation::run([&] {
         if (const QString refused = Payments::refusal(dm, sjxh, lbmc); !refused.isEmpty()) {
             Dialogs::message(refused, QStringLiteral("收款"));
-            return false;
+            return;
         }
         if (payee.trimmed().isEmpty()) {
             Dialogs::message(QStringLiteral("请先在收据录入页选择收款人，再收款。"), QStringLiteral("收款"));
-            return false;
+            return;
         }
         const std::optional<ReceiptRow> row = stored(dm, sjxh, lbmc);
         if (!row) {
             Dialogs::message(QStringLiteral("找不到收据 %1，它可能已被删除。").arg(sjxh), QStringLiteral("收款"));
-            return false;
+            return;
         }
         const int method = Dialogs::choose(QStringLiteral("收据 NO.%1　%2　%3　应收 %4 元\n收款人：%5\n请选择收款方式：")
                                                .arg(sjxh, row->bhmc, Payments::monthText(row->nf, row->yf),
                                                     FormatMoney(row->cost), payee.trimmed()),
                                            Payments::methods(), QStringLiteral("收款"));
         if (method < 0 || method >= Payments::methods().size())
-            return false;
+            return;
         const Payments::Payment p = Payments::pay(dm, sjxh, lbmc, Payments::methods()[method], payee.trimmed(), when);
+        recorded = true;
         emit DataEvents().paymentsChanged();
         // The receipt as it now stands (paid), for the printer.
         const std::optional<ReceiptRow> paid = stored(dm, sjxh, lbmc);
@@ -51,11 +55,8 @@ bool collect(TDemoDM &dm, const QString sjxh, const QString lbmc, const QString 
             Dialogs::message(QStringLiteral("收据 NO.%1 的收款已记录（%2，%3 元），收据没有打印出来，可以稍后在收据列表中重新打印。")
                                  .arg(sjxh, p.skfs, FormatMoney(p.je)),
                              QStringLiteral("收款"));
-        return true;
-    } catch (const AppError &e) {
-        Dialogs::error(e.message());
-        return false;
-    }
+    });
+    return recorded;
 }
 
 } // namespace Collection

@@ -18,8 +18,8 @@ namespace Collection {
 // (DataEvents().paymentsChanged: the lists read it again) and hands the
 // receipt as stored to `print`, which returns whether it was printed (it
 // shows its own failure; the operator is then told that the payment is
-// kept). Returns whether a payment was recorded. A failure is shown, never
-// thrown. The texts are taken as copies: they often come from a list that
+// kept). Returns whether a payment was recorded, also when a failure
+// followed its commit. A failure is shown, never thrown. The texts are taken as copies: they often come from a list that
 // reads itself again when the payment is said.
 bool collect(TDemoDM &dm, QString sjxh, QString lbmc, QString payee, const QDateTime &when,
              const std::function<bool(const ReceiptRow &)> &print);

@@ -17,7 +17,6 @@
 #include "print/reminderjob.h"
 #include "sheet/rowsheet.h"
 #include "print/shownerrors.h"
-#include "sheet/spreadsheetengine.h"
 #include "text/datetext.h"
 #include "text/numtext.h"
 

@@ -32,7 +32,6 @@ void TNamedQuery::close()
         m_model.setQuery(QSqlQuery());
     m_modelUsed = false;
     m_open = false;
-    m_eof = true;
     m_row = -1;
 }
 
@@ -165,19 +164,15 @@ bool TNamedQuery::isEmpty()
 
 bool TNamedQuery::seek(int row)
 {
-    if (!m_open || row < 0) {
-        m_eof = true;
+    if (!m_open || row < 0)
         return false;
-    }
     while (row >= m_model.rowCount() && m_model.canFetchMore())
         m_model.fetchMore();
     if (row >= m_model.rowCount()) {
         m_row = m_model.rowCount();
-        m_eof = true;
         return false;
     }
     m_row = row;
-    m_eof = false;
     return true;
 }
 

@@ -51,7 +51,6 @@ public:
     bool first();              // moves to the first row; false when empty
     bool next();               // moves on; false past the last row
     bool last();               // moves to the last row (fetches everything)
-    bool atEnd() const { return m_eof; }
     int row() const { return m_row; }
     int fetchAll();            // fetches every row; returns the count
     QVariant value(const QString &column) const;   // of the current row
@@ -79,7 +78,6 @@ private:
     QString m_execPreparedSql;
     bool m_modelUsed = false;
     bool m_open = false;
-    bool m_eof = true;
     int m_row = -1;
     int m_rowsAffected = 0;
 };

@@ -104,13 +104,6 @@ Amounts compute(const Inputs &in)
     return a;
 }
 
-Inputs inputsOf(const ReceiptRow &row)
-{
-    return {FloatToText(row.bccjd), FloatToText(row.sccjd), FloatToText(row.shsld), FloatToText(row.dj),
-            FloatToText(row.bccjds), FloatToText(row.sccjds), FloatToText(row.shsls), FloatToText(row.djs),
-            FloatToText(row.qtfy), FloatToText(row.fzfy)};
-}
-
 void applyTo(const Amounts &a, ReceiptRow &row)
 {
     row.cjdl = a.cjdl;

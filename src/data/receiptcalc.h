@@ -54,9 +54,7 @@ struct Amounts
 // screen names it) when a text is not a number or a result is out of range.
 Amounts compute(const Inputs &inputs);
 
-// The inputs of a stored or prepared receipt row, and the row with the
-// computed amounts written in.
-Inputs inputsOf(const ReceiptRow &row);
+// The row with the computed amounts written in.
 void applyTo(const Amounts &amounts, ReceiptRow &row);
 
 } // namespace ReceiptCalc

@@ -33,9 +33,8 @@ inline const QString kDefaultPassword = QStringLiteral("888888");
 
 // The most characters a text column holds (0: no limit). Table names of the
 // three receipt tables are all accepted; names match without regard to case.
-// The base data fields take their maximum length from here; the entry tab
-// still states its four limits as constants of its own (entry/entrytab.cpp),
-// which must agree with these.
+// The base data fields and the entry form's limited fields
+// (data/receiptfieldtable.h) take their maximum length from here.
 int textSize(const QString &table, const QString &column);
 
 } // namespace Schema

@@ -3,7 +3,6 @@
 #include "common/apperror.h"
 #include "data/demodm.h"
 #include "data/schema.h"
-#include "text/numtext.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -30,8 +30,6 @@ public:
     // the change ran, if it failed and an operation is running.
     static void throwPending();
 
-    static bool inOperation() { return s_depth > 0; }
-
 private:
     static int s_depth;
     static std::optional<AppError> s_pending;

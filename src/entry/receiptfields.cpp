@@ -1,6 +1,5 @@
 #include "entry/receiptfields.h"
 
-#include "common/apperror.h"
 #include "data/receiptcolumns.h"
 #include "data/receiptterms.h"
 #include "entry/entryfield.h"

@@ -35,9 +35,7 @@ public:
     void setDataSource(QAbstractItemModel *model);
     QAbstractItemModel *dataSource() const { return m_source; }
 
-    int dataGridWidth() const { return m_gridWidth; }
     void setDataGridWidth(int w) { m_gridWidth = w; }
-    int dataGridHeight() const { return m_gridHeight; }
     void setDataGridHeight(int h) { m_gridHeight = h; }
 
     const QList<Column> &columns() const { return m_columns; }

@@ -57,10 +57,6 @@ constexpr int kBlockRows = 2000;
 QByteArray flatSpreadsheetHead();
 QByteArray flatSpreadsheetRows(const QList<Row> &rows);
 QByteArray flatSpreadsheetFoot();
-inline QByteArray flatSpreadsheet(const QList<Row> &rows)
-{
-    return flatSpreadsheetHead() + flatSpreadsheetRows(rows) + flatSpreadsheetFoot();
-}
 
 // Progress of an export: called after every block with the records handed
 // over so far and their number; returns false when the operator cancelled.

@@ -2,7 +2,6 @@
 #include "ui_historytab.h"
 
 #include "common/apperror.h"
-#include "common/apppaths.h"
 #include "common/dialogs.h"
 #include "common/gridmodel.h"
 #include "common/operation.h"
@@ -11,27 +10,16 @@
 #include "data/demodm.h"
 #include "data/historyrows.h"
 #include "data/receiptterms.h"
-#include "data/serials.h"
 #include "entry/brdateform.h"
-#include "print/formdyts.h"
 #include "history/exportwriter.h"
-#include "print/receiptjob.h"
-#include "print/receiptpreview.h"
-#include "print/receiptprint.h"
-#include "sheet/spreadsheetengine.h"
 #include "text/datetext.h"
 #include "text/numtext.h"
-#include "text/texterror.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
-#include <QTimer>
 #include <memory>
 
 namespace {

@@ -1,13 +1,8 @@
 #pragma once
 
 #include <QDate>
-#include <QList>
-#include <QPair>
-#include <QStringList>
-#include <QVariant>
 #include <QWidget>
 #include <functional>
-#include <memory>
 
 #include "data/historyquery.h"
 #include "data/receiptstore.h"

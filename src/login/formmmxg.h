@@ -16,7 +16,6 @@ public:
     ~TFormmmxg() override;
 
     void setEmployeeCode(const QString &py) { m_py = py; }
-    QString employeeCode() const { return m_py; }
 
     void BitBtn1Click();
     void BitBtn2Click();

@@ -3,6 +3,7 @@
 #include "common/apppaths.h"
 #include "print/receiptprint.h"
 #include "print/templatepages.h"
+#include "sheet/sheetcopies.h"
 
 TemplateReceiptJob::TemplateReceiptJob()
     : m_pages(std::make_unique<TemplatePages>(AppPaths::inProgramDir(kTemplateFileName),

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 

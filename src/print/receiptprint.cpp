@@ -9,9 +9,7 @@
 #include "sheet/spreadsheetengine.h"
 #include "text/datetext.h"
 #include "text/numtext.h"
-#include "text/texterror.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>

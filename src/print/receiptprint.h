@@ -82,8 +82,6 @@ public:
     // "收款": prints a stored receipt (current or archived) the way
     // real_prt prints the screen's, without the screen's checks.
     ReceiptPrintResult printStored(const ReceiptRow &row);
-    // "test_prt": does nothing.
-    void BitBtn12Click() {}
     // "修改单据模版": opens the template with the desktop's application for it.
     void SpeedButton35Click();
     // The main window closes: the preview copy goes.

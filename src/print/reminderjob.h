@@ -2,6 +2,7 @@
 
 #include "data/paymentstore.h"
 #include "print/templatepages.h"
+#include "sheet/spreadsheetengine.h"
 
 #include <QList>
 #include <QString>

@@ -2,6 +2,7 @@
 
 #include "print/pdfprint.h"
 #include "sheet/sheetcopies.h"
+#include "sheet/spreadsheetengine.h"
 
 #include <QList>
 #include <QString>

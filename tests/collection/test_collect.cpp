@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <stdexcept>
 
 namespace {
 
@@ -191,6 +192,47 @@ private slots:
         QVERIFY2(dialogs.last().contains(message), qPrintable(dialogs.last()));
         QCOMPARE(prints, 0);
         QVERIFY(!Payments::paymentOf(DemoDM(), sjxh, kCat));
+    }
+
+    // A failure is shown in the error box, never thrown. One before the
+    // commit records nothing; one after it (the print) leaves the payment
+    // recorded, and collect says so.
+    void failures_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("storing the payment") << "store" << "收款记录写不进去" << false;
+        QTest::newRow("printing, program error") << "print" << "打印机没有回应" << true;
+        QTest::newRow("printing, other error") << "print-std" << "bad printer state" << true;
+    }
+    void failures()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, failure);
+        QFETCH(bool, recorded);
+        Db db;
+        threeHouseholds();
+        if (where == QLatin1String("store"))
+            DemoDM().qup.run(QStringLiteral("create trigger refuse_payment before insert on skjlb "
+                                            "begin select raise(abort, '%1'); end").arg(failure));
+        RecordingDialogs dialogs;
+        dialogs.pick(0);
+        int prints = 0;
+        const auto print = [&](const ReceiptRow &) -> bool {
+            ++prints;
+            if (where == QLatin1String("print"))
+                throw AppError(failure);
+            if (where == QLatin1String("print-std"))
+                throw std::runtime_error(failure.toStdString());
+            return true;
+        };
+        QCOMPARE(Collection::collect(DemoDM(), "00000002", kCat, "李会计", kWhen, print), recorded);
+        QCOMPARE(dialogs.texts(Dialogs::Kind::Error).size(), 1);
+        QVERIFY2(dialogs.texts(Dialogs::Kind::Error)[0].contains(failure), qPrintable(dialogs.texts().join('|')));
+        QCOMPARE(bool(Payments::paymentOf(DemoDM(), "00000002", kCat)), recorded);
+        QCOMPARE(fkztOf("00000002"), recorded ? Payments::kPaid : Payments::kUnpaid);
+        QCOMPARE(prints, recorded ? 1 : 0);
     }
 
     // A receipt is paid once: the second "收款" says when and how it was paid.
