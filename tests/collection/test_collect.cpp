@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(dialogs.texts(Dialogs::Kind::Error).size(), 1);
         QVERIFY2(dialogs.texts(Dialogs::Kind::Error)[0].contains(failure), qPrintable(dialogs.texts().join('|')));
         QCOMPARE(bool(Payments::paymentOf(DemoDM(), "00000002", kCat)), recorded);
-        QCOMPARE(fkztOf("00000002"), recorded ? Payments::kPaid : Payments::kUnpaid);
+        QCOMPARE(fkztOf("00000002"), recorded ? ReceiptTerms::kPaid : ReceiptTerms::kUnpaid);
         QCOMPARE(prints, recorded ? 1 : 0);
     }
 
