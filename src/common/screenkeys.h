@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QObject>
 #include <QPalette>
-#include <QPointer>
 #include <functional>
 #include <optional>
 

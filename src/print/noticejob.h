@@ -3,7 +3,6 @@
 #include "data/receiptrow.h"
 #include "print/templatepages.h"
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 #include <array>

@@ -6,7 +6,6 @@
 #include "data/shownreceipt.h"
 #include "sheet/sheetcopies.h"
 
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
