@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
 #include <cups/cups.h>
 #include <memory>
 #include <sys/un.h>
@@ -19,10 +20,13 @@ QString scriptPath()
 }
 
 // A folder for the scheduler: in the temporary folder, unless the socket's
-// path would be too long for a socket there.
+// path would be too long for a socket there, or the path holds white space
+// (the scheduler's configuration names its folders without quotes).
 QString makeFolder()
 {
     for (const QString &base : {QDir::tempPath(), QStringLiteral("/tmp")}) {
+        if (std::any_of(base.cbegin(), base.cend(), [](QChar c) { return c.isSpace(); }))
+            continue;
         QByteArray pattern = QFile::encodeName(QDir(base).filePath(QStringLiteral("mtrfee-cups-XXXXXX")));
         if (size_t(pattern.size()) + sizeof("/cups.sock") > sizeof(sockaddr_un::sun_path))
             continue;
