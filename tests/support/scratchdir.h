@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 
 // A fresh program folder for one test: AppPaths points at it for the
 // lifetime of the object.
@@ -17,3 +22,20 @@ private:
     QTemporaryDir m_dir;
     QString m_previous;
 };
+
+// A file of the test written whole (its folder made first); the test fails
+// when it cannot be.
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// What a file holds; empty when it cannot be read.
+inline QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
