@@ -121,7 +121,7 @@ bool TOrderForm::printReceipt()
 
 bool TOrderForm::collectPayment(const QString &sjxh, const QString &lbmc)
 {
-    const bool paid = Collection::collect(DemoDM(), sjxh, lbmc, m_entry->shownReceipt().row.skr,
+    const bool paid = Collection::collect(DemoDM(), sjxh, lbmc,
                                           QDateTime(DateText::today(), QTime::currentTime()),
                                           [this](const ReceiptRow &row) { return m_printing->printStored(row).done; });
     // Committed: the lists have read the payment again (DataEvents).

@@ -3,6 +3,7 @@
 #include "common/dialogs.h"
 #include "common/operation.h"
 #include "data/dataevents.h"
+#include "data/operators.h"
 #include "data/paymentstore.h"
 #include "data/receiptstore.h"
 #include "text/numtext.h"
@@ -20,7 +21,7 @@ std::optional<ReceiptRow> stored(TDemoDM &dm, const QString &sjxh, const QString
 
 } // namespace
 
-bool collect(TDemoDM &dm, const QString sjxh, const QString lbmc, const QString payee, const QDateTime &when,
+bool collect(TDemoDM &dm, const QString sjxh, const QString lbmc, const QDateTime &when,
              const std::function<bool(const ReceiptRow &)> &print)
 {
     // A failure before the commit records nothing; one after it (reading
@@ -31,8 +32,10 @@ bool collect(TDemoDM &dm, const QString sjxh, const QString lbmc, const QString 
             Dialogs::message(refused, QStringLiteral("收款"));
             return;
         }
-        if (payee.trimmed().isEmpty()) {
-            Dialogs::message(QStringLiteral("请先在收据录入页选择收款人，再收款。"), QStringLiteral("收款"));
+        const QString payee = Operators::current().name;
+        if (const Operators::Operator &op = Operators::current();
+            !Operators::allows(op.role, Operators::Action::TakePayment)) {
+            Dialogs::message(Operators::refusalText(op.role, Operators::Action::TakePayment), QStringLiteral("收款"));
             return;
         }
         const std::optional<ReceiptRow> row = stored(dm, sjxh, lbmc);
@@ -42,11 +45,11 @@ bool collect(TDemoDM &dm, const QString sjxh, const QString lbmc, const QString 
         }
         const int method = Dialogs::choose(QStringLiteral("收据 NO.%1　%2　%3　应收 %4 元\n收款人：%5\n请选择收款方式：")
                                                .arg(sjxh, row->bhmc, Payments::monthText(row->nf, row->yf),
-                                                    FormatMoney(row->cost), payee.trimmed()),
+                                                    FormatMoney(row->cost), payee),
                                            Payments::methods(), QStringLiteral("收款"));
         if (method < 0 || method >= Payments::methods().size())
             return;
-        const Payments::Payment p = Payments::pay(dm, sjxh, lbmc, Payments::methods()[method], payee.trimmed(), when);
+        const Payments::Payment p = Payments::pay(dm, sjxh, lbmc, Payments::methods()[method], when);
         recorded = true;
         emit DataEvents().paymentsChanged();
         // The receipt as it now stands (paid), for the printer.

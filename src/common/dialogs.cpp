@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
@@ -28,7 +29,7 @@ public:
 
     bool show(const Dialogs::Shown &box) override
     {
-        static const char *const kinds[] = {"message", "question", "error", "choice"};
+        static const char *const kinds[] = {"message", "question", "error", "choice", "text"};
         QString text = box.text;
         text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
         for (const QString &option : box.options)
@@ -115,4 +116,27 @@ int Dialogs::choose(const QString &text, const QStringList &options, const QStri
     bool ok = false;
     const QString picked = QInputDialog::getItem(parentWidget(), caption, text, options, 0, false, &ok);
     return ok ? int(options.indexOf(picked)) : -1;
+}
+
+std::optional<QString> Dialogs::askText(const QString &text, const QString &caption, bool required)
+{
+    for (;;) {
+        std::optional<QString> typed;
+        if (g_handler) {
+            typed = g_handler->askText({Kind::Text, caption, text, {}});
+        } else {
+            bool ok = false;
+            const QString line = QInputDialog::getText(parentWidget(), caption, text, QLineEdit::Normal, QString(), &ok);
+            if (ok)
+                typed = line;
+        }
+        if (!typed)
+            return std::nullopt;
+        const QString trimmed = typed->trimmed();
+        if (!required || !trimmed.isEmpty())
+            return trimmed;
+        message(QStringLiteral("请填写原因。"), caption);
+        if (g_handler)
+            return std::nullopt;   // a recorded answer does not change when asked again
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QWidget;
 
@@ -13,7 +14,7 @@ namespace Dialogs {
 
 inline const QString kAskCaption = QStringLiteral("询问");
 
-enum class Kind { Message, Question, Error, Choice };
+enum class Kind { Message, Question, Error, Choice, Text };
 
 // What a box would have shown; handed to an installed handler.
 struct Shown
@@ -37,6 +38,13 @@ public:
         show(box);
         return -1;
     }
+    // The text typed into a Text box, or nullopt (cancelled). By default the
+    // box is shown and cancelled.
+    virtual std::optional<QString> askText(const Shown &box)
+    {
+        show(box);
+        return std::nullopt;
+    }
 };
 
 // A plain box with one OK button; the caption defaults to the program's name.
@@ -46,6 +54,10 @@ bool question(const QString &text, const QString &caption = kAskCaption);
 // A list of options to pick one from, with OK and Cancel; returns the index
 // of the option picked, or -1 when the operator cancelled.
 int choose(const QString &text, const QStringList &options, const QString &caption = kAskCaption);
+// A line to type a text into (a reason), with OK and Cancel. With
+// `required`, an empty (blank) text is not accepted: the box says so and
+// asks again. Returns the text, trimmed, or nullopt when cancelled.
+std::optional<QString> askText(const QString &text, const QString &caption = kAskCaption, bool required = true);
 // The standard error box for an unexpected failure: shows the error's own text.
 void error(const QString &text);
 

@@ -1,6 +1,9 @@
 #include "data/billingstore.h"
 
+#include "common/apperror.h"
 #include "data/demodm.h"
+#include "data/numberregister.h"
+#include "data/operators.h"
 #include "data/receiptstore.h"
 #include "data/receiptterms.h"
 #include "data/serials.h"
@@ -50,8 +53,8 @@ HouseholdFacts factsOf(TDemoDM &dm, const QString &name, const QString &nf, cons
         f.averageWater = q.value(QStringLiteral("w")).toDouble();
     }
     q.close();
-    f.billed = Receipts::hasPeriod(dm, Receipts::Table::Current, nf, yf, name)
-        || Receipts::hasPeriod(dm, Receipts::Table::History, nf, yf, name);
+    // A voided or reversed bill leaves the month open for a new one.
+    f.billed = NumberRegister::liveNumber(dm, ReceiptTerms::kCategory, name, nf, yf).has_value();
     if (const std::optional<Households::Fees> fees = Households::rememberedFees(dm, name)) {
         f.other = fees->other;
         f.rent = fees->rent;
@@ -64,12 +67,20 @@ QStringList storeBills(TDemoDM &dm, const QList<ReceiptRow> &bills)
     QStringList serials;
     if (bills.isEmpty())
         return serials;
+    Operators::require(Operators::current(), Operators::Action::Bill);
     DbTransaction tx(dm);
     for (ReceiptRow row : bills) {
+        // Checked again here, inside the transaction: another desk may have
+        // billed the month since the run was checked and confirmed. The
+        // register's unique index refuses it in any case.
+        if (NumberRegister::liveNumber(dm, row.lbmc, row.bhmc, row.nf, row.yf))
+            throw AppError(QStringLiteral("%1\n本次出账没有保存任何账单（可能另一台电脑刚为这个月出过账）。")
+                               .arg(NumberRegister::periodTakenText(row.bhmc, row.nf, row.yf)));
         Households::saveReadings(dm, row.bhh, row.bhmc, row.cmc, {row.bccjd, row.bccjds});
         row.sjxh = Serials::FreeSerial(dm, row.lbmc);
+        row.czy = Operators::current().name;
         Receipts::insert(dm, row);
-        Serials::IssueSerial(dm, row.sjxh, row.lbmc);
+        NumberRegister::issue(dm, *Receipts::load(dm, row.sjxh, row.lbmc));
         serials.append(row.sjxh);
     }
     Serials::RenumberCurrentReceipts(dm);

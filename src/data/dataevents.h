@@ -25,6 +25,9 @@ signals:
     // The connection was closed and opened again (backup, restore); with
     // dataReplaced, every row may be another one now.
     void reconnected(bool dataReplaced);
+    // Another employee logged in (Operators::current() changed): screens
+    // enable and disable what the role allows.
+    void operatorChanged();
 };
 
 // The process's one events object (created on first use).

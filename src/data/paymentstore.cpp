@@ -2,6 +2,9 @@
 
 #include "common/apperror.h"
 #include "data/demodm.h"
+#include "data/eventlog.h"
+#include "data/numberregister.h"
+#include "data/operators.h"
 #include "data/receiptstore.h"
 #include "data/receiptterms.h"
 #include "text/datetext.h"
@@ -26,6 +29,9 @@ Payment readPayment(const TNamedQuery &q)
     p.je = q.value(QStringLiteral("je")).toDouble();
     p.sjxh = q.value(QStringLiteral("sjxh")).toString();
     p.lbmc = q.value(QStringLiteral("lbmc")).toString();
+    p.iid = q.value(QStringLiteral("iid")).toLongLong();
+    p.yid = q.value(QStringLiteral("yid")).toLongLong();
+    p.yy = q.value(QStringLiteral("yy")).toString();
     return p;
 }
 
@@ -53,6 +59,44 @@ std::optional<Found> findReceipt(TDemoDM &dm, const QString &sjxh, const QString
     return std::nullopt;
 }
 
+qint64 insertPayment(TDemoDM &dm, const Payment &p)
+{
+    // A payment's ordinal among the receipt's payments (a reversal has none
+    // of its own: the column's 1 is not looked at).
+    const qint64 ordinal = p.yid ? 1
+                                 : 1 + dm.qcx.count(QStringLiteral("select count(*) as expr1001 from skjlb where sjxh= :sjxh"
+                                                                   " and lbmc= :lbmc and yid is null"),
+                                                    {{"sjxh", p.sjxh}, {"lbmc", p.lbmc}});
+    dm.qins.run(QStringLiteral("insert into skjlb(sksj, skr, skfs, je, sjxh, lbmc, yid, yy, fkxh)"
+                               " values(:sksj, :skr, :skfs, :je, :sjxh, :lbmc, :yid, :yy, :fkxh)"),
+                {{"sksj", p.sksj}, {"skr", p.skr}, {"skfs", p.skfs}, {"je", TDemoDM::money(p.je)}, {"sjxh", p.sjxh},
+                 {"lbmc", p.lbmc}, {"yid", p.yid ? QVariant(p.yid) : QVariant()},
+                 {"yy", p.yy.isEmpty() ? QVariant() : QVariant(p.yy)}, {"fkxh", ordinal}});
+    return dm.qcx.count(QStringLiteral("select max(iid) as expr1001 from skjlb"));
+}
+
+// The log row of a payment or its reversal, with the receipt's digest as it
+// now stands.
+void logPayment(TDemoDM &dm, const QString &kind, const Payment &p, const QString &table)
+{
+    EventLog::Fields content{{QStringLiteral("payment"), QString::number(p.iid)},
+                             {QStringLiteral("method"), p.skfs},
+                             {QStringLiteral("amount"), QString::number(TDemoDM::money(p.je), 'f', 2)},
+                             {QStringLiteral("time"), p.sksj}};
+    if (p.yid)
+        content.append({QStringLiteral("reverses"), QString::number(p.yid)});
+    if (!p.yy.isEmpty())
+        content.append({QStringLiteral("reason"), p.yy});
+    if (!table.isEmpty()) {
+        const auto row = Receipts::load(dm, table == Receipts::kCurrentTable ? Receipts::Table::Current
+                                                                               : Receipts::Table::History,
+                                        p.sjxh, p.lbmc);
+        if (row)
+            content.append({EventLog::kDigestField, EventLog::receiptDigest(*row)});
+    }
+    EventLog::append(dm, kind, p.lbmc, p.sjxh, content);
+}
+
 QString sumText(double value)
 {
     return QString::number(TDemoDM::money(value), 'f', 2);
@@ -75,7 +119,10 @@ QString monthText(const QString &nf, const QString &yf)
 std::optional<Payment> paymentOf(TDemoDM &dm, const QString &sjxh, const QString &lbmc)
 {
     TNamedQuery &q = dm.qcx;
-    q.openWith(QStringLiteral("select * from skjlb where sjxh= :sjxh and lbmc= :lbmc "), {{"sjxh", sjxh}, {"lbmc", lbmc}});
+    // The receipt's own payment (not a reversal) that no reversal names.
+    q.openWith(QStringLiteral("select * from skjlb p where sjxh= :sjxh and lbmc= :lbmc and yid is null"
+                              " and not exists (select 1 from skjlb r where r.yid = p.iid) order by iid desc"),
+               {{"sjxh", sjxh}, {"lbmc", lbmc}});
     std::optional<Payment> p;
     if (!q.isEmpty())
         p = readPayment(q);
@@ -90,15 +137,17 @@ QString refusal(TDemoDM &dm, const QString &sjxh, const QString &lbmc)
             .arg(sjxh, done->sksj, done->skfs, sumText(done->je));
     const auto found = findReceipt(dm, sjxh, lbmc);
     if (!found)
-        return QStringLiteral("找不到收据 %1，它可能已被删除。").arg(sjxh);
+        return QStringLiteral("找不到收据 %1，它可能已被作废。").arg(sjxh);
+    if (const auto entry = NumberRegister::entry(dm, sjxh, lbmc); entry && entry->state != NumberRegister::kIssued)
+        return QStringLiteral("收据 %1 的状态是“%2”，不能收款。").arg(sjxh, entry->state);
     if (found->fkzt != ReceiptTerms::kUnpaid)
         return QStringLiteral("收据 %1 的付款状态是“%2”，不是未付款的收据，不能收款。").arg(sjxh, found->fkzt);
     return {};
 }
 
-Payment pay(TDemoDM &dm, const QString &sjxh, const QString &lbmc, const QString &method, const QString &payee,
-            const QDateTime &when)
+Payment pay(TDemoDM &dm, const QString &sjxh, const QString &lbmc, const QString &method, const QDateTime &when)
 {
+    Operators::require(Operators::current(), Operators::Action::TakePayment);
     if (!methods().contains(method))
         throw AppError(QStringLiteral("收款方式“%1”无效，请选择%2。").arg(method, methods().join(QStringLiteral("、"))));
     DbTransaction tx(dm);
@@ -106,16 +155,84 @@ Payment pay(TDemoDM &dm, const QString &sjxh, const QString &lbmc, const QString
         throw AppError(refused);
     const auto found = findReceipt(dm, sjxh, lbmc);
 
-    Payment p{when.toString(kTimeFormat), payee, method, TDemoDM::money(found->cost), sjxh, lbmc};
-    dm.qins.run(QStringLiteral("insert into skjlb(sksj, skr, skfs, je, sjxh, lbmc) values(:sksj, :skr, :skfs, :je, :sjxh, :lbmc)"),
-                {{"sksj", p.sksj}, {"skr", p.skr}, {"skfs", p.skfs}, {"je", p.je}, {"sjxh", sjxh}, {"lbmc", lbmc}});
+    Payment p{when.toString(kTimeFormat), Operators::current().name, method, TDemoDM::money(found->cost), sjxh, lbmc, 0, 0, {}};
+    p.iid = insertPayment(dm, p);
     TNamedQuery &u = dm.qup;
     u.run(QStringLiteral("update %1 set fkzt= :paid where sjxh= :sjxh and lbmc= :lbmc and fkzt= :unpaid ").arg(found->table),
           {{"paid", ReceiptTerms::kPaid}, {"sjxh", sjxh}, {"lbmc", lbmc}, {"unpaid", ReceiptTerms::kUnpaid}});
     if (u.rowsAffected() != 1)
         throw AppError(QStringLiteral("收据 %1 的付款状态没能改为已付款，收款没有记录。").arg(sjxh));
+    logPayment(dm, EventLog::Kind::kPayment, p, found->table);
     tx.commit();
     return p;
+}
+
+std::optional<Payment> paymentById(TDemoDM &dm, qint64 iid)
+{
+    TNamedQuery &q = dm.qcx;
+    q.openWith(QStringLiteral("select * from skjlb where iid= :iid"), {{"iid", iid}});
+    std::optional<Payment> p;
+    if (!q.isEmpty())
+        p = readPayment(q);
+    q.close();
+    return p;
+}
+
+QString undoRefusal(TDemoDM &dm, qint64 iid, const QDate &today)
+{
+    const std::optional<Payment> p = paymentById(dm, iid);
+    if (!p)
+        return QStringLiteral("找不到这笔收款记录。");
+    if (p->yid != 0 || p->je < 0)
+        return QStringLiteral("这是一笔冲销记录（%1），不能再撤销。").arg(p->yy);
+    if (dm.qcx.count(QStringLiteral("select count(*) as expr1001 from skjlb where yid= :iid"), {{"iid", iid}}) > 0)
+        return QStringLiteral("收据 %1 的这笔收款已经撤销或红冲过了。").arg(p->sjxh);
+    if (const auto entry = NumberRegister::entry(dm, p->sjxh, p->lbmc); entry && entry->state != NumberRegister::kIssued)
+        return QStringLiteral("收据 %1 的状态是“%2”，它的收款不能撤销。").arg(p->sjxh, entry->state);
+    const Operators::Operator &op = Operators::current();
+    if (Operators::allows(op.role, Operators::Action::UndoAnyPayment))
+        return QString();
+    if (!Operators::allows(op.role, Operators::Action::UndoOwnPayment))
+        return Operators::refusalText(op.role, Operators::Action::UndoOwnPayment);
+    if (p->skr != op.name || !p->sksj.startsWith(today.toString(QStringLiteral("yyyy-MM-dd"))))
+        return QStringLiteral("收费员只能撤销自己当天收的款；这笔收款由%1于%2收取，请找财务撤销。").arg(p->skr, p->sksj);
+    return QString();
+}
+
+Payment undo(TDemoDM &dm, qint64 iid, const QString &reason, const QDateTime &when)
+{
+    if (reason.trimmed().isEmpty())
+        throw AppError(QStringLiteral("请填写撤销收款的原因。"));
+    DbTransaction tx(dm);
+    if (const QString refused = undoRefusal(dm, iid, when.date()); !refused.isEmpty())
+        throw AppError(refused);
+    const Payment original = *paymentById(dm, iid);
+    Payment r{when.toString(kTimeFormat), Operators::current().name, original.skfs, -original.je, original.sjxh,
+              original.lbmc, 0, 0, {}};
+    r.yid = original.iid;
+    r.yy = reason.trimmed();
+    r.iid = insertPayment(dm, r);
+    const auto found = findReceipt(dm, original.sjxh, original.lbmc);
+    if (found) {
+        dm.qup.run(QStringLiteral("update %1 set fkzt= :unpaid where sjxh= :sjxh and lbmc= :lbmc").arg(found->table),
+                   {{"unpaid", ReceiptTerms::kUnpaid}, {"sjxh", original.sjxh}, {"lbmc", original.lbmc}});
+    }
+    logPayment(dm, EventLog::Kind::kUndoPayment, r, found ? found->table : QString());
+    tx.commit();
+    return r;
+}
+
+Payment refund(TDemoDM &dm, const QString &originalSjxh, const QString &reversingSjxh, const QString &lbmc,
+               double amount, const QDateTime &when)
+{
+    const std::optional<Payment> original = paymentOf(dm, originalSjxh, lbmc);
+    Payment r{when.toString(kTimeFormat), Operators::current().name,
+              original ? original->skfs : methods().first(), -TDemoDM::money(amount), reversingSjxh, lbmc, 0, 0, {}};
+    if (original)
+        r.yid = original->iid;
+    r.yy = QStringLiteral("红冲 No.%1").arg(originalSjxh);
+    r.iid = insertPayment(dm, r);
+    return r;
 }
 
 Arrears arrears(TDemoDM &dm, const ArrearsFilter &filter)
@@ -192,7 +309,7 @@ Arrears arrears(TDemoDM &dm, const ArrearsFilter &filter)
 Takings takings(TDemoDM &dm, const TakingsFilter &filter)
 {
     QString sql = QStringLiteral(
-        "select p.sksj, p.skr, p.skfs, p.je, p.sjxh, p.lbmc,"
+        "select p.iid, p.sksj, p.skr, p.skfs, p.je, p.sjxh, p.lbmc, p.yid, p.yy,"
         " coalesce(c.cmc, h.cmc) as cmc, coalesce(c.bhh, h.bhh) as bhh, coalesce(c.bhmc, h.bhmc) as bhmc,"
         " coalesce(c.nf, h.nf) as nf, coalesce(c.yf, h.yf) as yf"
         " from skjlb p"

@@ -21,26 +21,50 @@ const QStringList &methods();
 struct Payment
 {
     QString sksj;   // date and time, "yyyy-mm-dd hh:mm:ss"
-    QString skr;    // payee
+    QString skr;    // payee: the operator who took it
     QString skfs;   // method
-    double je = 0;  // amount
+    double je = 0;  // amount; negative for a reversal or a refund
     QString sjxh;
     QString lbmc;
+    qint64 iid = 0;
+    qint64 yid = 0;   // a reversal: the payment it reverses (0: none)
+    QString yy;       // a reversal: why
 };
 
 // Why the receipt cannot be paid (missing, paid already, not unpaid), as
 // the operator is told; empty when it can.
 QString refusal(TDemoDM &dm, const QString &sjxh, const QString &lbmc);
 
-// Records the payment of the unpaid receipt (current or archived) and marks
-// it paid, both or neither. Throws AppError with a message for the operator
-// when the receipt is missing, already paid, or the method is not one of
-// methods(); the caller's transaction, if any, decides what is kept.
-Payment pay(TDemoDM &dm, const QString &sjxh, const QString &lbmc, const QString &method, const QString &payee,
-            const QDateTime &when);
+// Records the payment of the unpaid receipt (current or archived) by the
+// session's operator, who is its payee, and marks it paid, both or neither,
+// with a row in the log. Throws AppError with a message for the operator
+// when the role may not take payments, the receipt is missing, already paid,
+// voided or reversed, or the method is not one of methods(); the caller's
+// transaction, if any, decides what is kept.
+Payment pay(TDemoDM &dm, const QString &sjxh, const QString &lbmc, const QString &method, const QDateTime &when);
 
-// The payment recorded for the receipt, if any.
+// The payment of the receipt that stands (not reversed), if any.
 std::optional<Payment> paymentOf(TDemoDM &dm, const QString &sjxh, const QString &lbmc);
+
+// The payment row with that key, if any.
+std::optional<Payment> paymentById(TDemoDM &dm, qint64 iid);
+
+// Why the payment cannot be reversed by the session's operator ("" when it
+// can): a clerk reverses only the payments taken by him the same day.
+QString undoRefusal(TDemoDM &dm, qint64 iid, const QDate &today);
+
+// 撤销收款: records a reversing payment (the amount negated, the same method,
+// the reason, the session's operator as payee, `when`) and returns the bill
+// to unpaid; the original row stays as it is. One transaction. Throws
+// AppError (undoRefusal, an empty reason) with nothing changed.
+Payment undo(TDemoDM &dm, qint64 iid, const QString &reason, const QDateTime &when);
+
+// Records, in the caller's transaction, the refund of a reversed receipt's
+// payment on its reversing receipt: the amount negated, by the method of the
+// original payment (现金 when the receipt was paid before payments were
+// recorded). Returns the refund.
+Payment refund(TDemoDM &dm, const QString &originalSjxh, const QString &reversingSjxh, const QString &lbmc,
+               double amount, const QDateTime &when);
 
 // Year and month as one number (2024-03 is 202403), 0 for no bound.
 inline int period(int year, int month) { return year * 100 + month; }

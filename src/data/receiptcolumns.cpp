@@ -74,6 +74,10 @@ const QList<Column> &all()
         column("shsls", T::Real, &R::shsls, U),
         column("qtfy", T::Real, &R::qtfy, U),
         column("fzfy", T::Real, &R::fzfy, U),
+        // The operator who issued the receipt and, on a reversing receipt
+        // (红冲), the number of the receipt it reverses.
+        column("czy", T::Text, &R::czy, Added),
+        column("hcdh", T::Text, &R::hcdh, Added),
     };
     return columns;
 }
@@ -114,8 +118,18 @@ QString createStatement(const QString &table)
 {
     QStringList definitions;
     for (const Column &c : all())
-        definitions << definition(c);
+        if (!(c.use & Added))
+            definitions << definition(c);
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(table, definitions.join(QStringLiteral(", ")));
+}
+
+QStringList addColumnStatements(const QString &table)
+{
+    QStringList out;
+    for (const Column &c : all())
+        if (c.use & Added)
+            out << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, definition(c));
+    return out;
 }
 
 QVariant value(const ReceiptRow &row, const Column &column)

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <variant>
 
@@ -26,6 +27,8 @@ enum Use : unsigned {
     Updatable = 0x2,   // rewritten when a stored receipt is changed
     ExactText = 0x4,   // text compared as it stands (dates); other text
                        // compares without regard to letter case
+    Added = 0x8,       // added to the tables by a later schema version; not
+                       // in the first CREATE TABLE (see addedColumns())
 };
 
 using Member = std::variant<qint64 ReceiptRow::*, double ReceiptRow::*, QString ReceiptRow::*>;
@@ -54,6 +57,9 @@ QString definition(const Column &column);
 // "CREATE TABLE <table> (every column's definition)": the three receipt
 // tables are made with it.
 QString createStatement(const QString &table);
+
+// "ALTER TABLE <table> ADD COLUMN ..." for every column marked Added.
+QStringList addColumnStatements(const QString &table);
 
 // The column's value in the row.
 QVariant value(const ReceiptRow &row, const Column &column);

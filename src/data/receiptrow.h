@@ -56,6 +56,8 @@ struct ReceiptRow
     double shsls = 0;                             // water loss
     double qtfy = 0;                              // other fees
     double fzfy = 0;                              // rent
+    QString czy;                                  // operator who issued it
+    QString hcdh;                                 // a reversing receipt: the number it reverses
 
     bool operator==(const ReceiptRow &) const = default;
 };

@@ -3,6 +3,11 @@
 #include "common/apperror.h"
 #include "data/dataevents.h"
 #include "data/demodm.h"
+#include "data/eventlog.h"
+#include "data/numberregister.h"
+#include "data/operators.h"
+#include "data/paymentstore.h"
+#include "data/receiptbook.h"
 #include "data/householdstore.h"
 #include "data/receiptcolumns.h"
 #include "data/receiptfieldtable.h"
@@ -10,6 +15,8 @@
 #include "data/receiptterms.h"
 #include "data/serials.h"
 #include "text/textlimits.h"
+
+#include <QDateTime>
 
 namespace ReceiptSave {
 
@@ -20,15 +27,16 @@ Outcome refused(const QString &message)
     return Outcome{Outcome::Result::Refused, message, {}};
 }
 
-// One receipt per household and month, among the current receipts and the
-// history.
+// One live receipt per household and month (the register's; a voided or
+// reversed one leaves the month open), named by where it is.
 QString periodRefusal(TDemoDM &dm, const ReceiptRow &row)
 {
-    if (Receipts::hasPeriod(dm, Receipts::Table::Current, row.nf, row.yf, row.bhmc))
-        return QStringLiteral("该用户的的电费数据，在本月已经录入了，请在列表框中找到此用户，双击可直接修改！");
-    if (Receipts::hasPeriod(dm, Receipts::Table::History, row.nf, row.yf, row.bhmc))
+    const std::optional<QString> live = NumberRegister::liveNumber(dm, row.lbmc, row.bhmc, row.nf, row.yf);
+    if (!live)
+        return QString();
+    if (Receipts::load(dm, Receipts::Table::History, *live, row.lbmc))
         return QStringLiteral("历史数据表中已经存在此用户本月的记录了，请到历史单据查询界面，先删除本月用户记录,再重新录入！");
-    return QString();
+    return QStringLiteral("该用户的的电费数据，在本月已经录入了，请在列表框中找到此用户，双击可直接修改！");
 }
 
 // The fees the household is remembered with, as the form shows them.
@@ -67,6 +75,7 @@ QString amountRefusal(const ReceiptRow &row)
 
 Outcome saveNew(TDemoDM &dm, const ShownReceipt &receipt, const Steps &steps)
 {
+    Operators::require(Operators::current(), Operators::Action::EnterReceipt);
     // What was typed: the household, the month and the number shown.
     const ReceiptRow &typed = receipt.row;
     ShownReceipt computed = receipt;
@@ -90,32 +99,63 @@ Outcome saveNew(TDemoDM &dm, const ShownReceipt &receipt, const Steps &steps)
     if (const QString refusal = computeStep(dm, steps, computed, row); !refusal.isEmpty())
         return refused(refusal);
 
+    // A receipt paid at the desk is stored with its payment: the method
+    // is asked before anything of the receipt is stored.
+    const bool paidAtDesk = row.fkzt == ReceiptTerms::kPaid;
+    QString method = Payments::methods().first();
+    if (paidAtDesk && steps.paymentMethod) {
+        const std::optional<QString> chosen = steps.paymentMethod(computed);
+        if (!chosen) {
+            commit();   // the remembered fees and readings, as before a refusal
+            return Outcome{Outcome::Result::Cancelled, {}, {}};
+        }
+        method = *chosen;
+    }
+
     // Number.
     row.sjxh = Serials::SerialForNewReceipt(dm, typed.sjxh, row.lbmc);
     computed.row.sjxh = row.sjxh;
-    const Outcome stopped{Outcome::Result::PrintStopped, {}, row.sjxh};
 
-    // The print. It runs before the receipt is stored, inside the
-    // transaction: a print that stops keeps what came before it and stores
-    // no receipt. To print after the commit instead, move this one line
-    // below the `commit()` of the store step (a stop then leaves the
-    // receipt stored).
-    if (steps.print && !steps.print(computed)) { commit(); return stopped; }
-
-    // Store and commit.
+    // Store and commit: the receipt, its number in the register, its
+    // payment, all or nothing.
     row.bzsm1 = ReceiptTerms::billDescription(row.nf, row.yf);
+    row.czy = Operators::current().name;
+    if (paidAtDesk)
+        row.fkzt = ReceiptTerms::kUnpaid;   // until the payment below marks it paid
     Receipts::insert(dm, row);
-    Serials::IssueSerial(dm, row.sjxh, row.lbmc);
+    NumberRegister::issue(dm, *Receipts::load(dm, row.sjxh, row.lbmc));
+    if (paidAtDesk)
+        Payments::pay(dm, row.sjxh, row.lbmc, method, QDateTime::currentDateTime());
     Serials::RenumberCurrentReceipts(dm);
     commit();
     emit DataEvents().receiptsChanged();
+    if (paidAtDesk)
+        emit DataEvents().paymentsChanged();
+
+    // Then the print. The receipt is stored and its number issued whatever
+    // becomes of the paper.
+    if (steps.print && !steps.print(computed))
+        return Outcome{Outcome::Result::NotPrinted,
+                       QStringLiteral("收据已保存，单据号为 %1，但没有打印出来。请在列表中选中它重新打印。").arg(row.sjxh),
+                       row.sjxh};
     return Outcome{Outcome::Result::Stored, {}, row.sjxh};
 }
 
 Outcome saveChanges(TDemoDM &dm, const ShownReceipt &receipt, const Steps &steps)
 {
+    Operators::require(Operators::current(), Operators::Action::ModifyReceipt);
     ShownReceipt computed = receipt;
     DbTransaction tx(dm);
+    // The receipt as stored decides: a paid one never changes, and the
+    // payment state is the stored one, whatever the form shows.
+    const std::optional<ReceiptRow> stored = Receipts::load(dm, receipt.row.sjxh, receipt.row.lbmc);
+    if (!stored)
+        throw AppError(QStringLiteral("单据号为%1的单据已不在当前单据中，修改没有保存").arg(receipt.row.sjxh));
+    if (ReceiptBook::isPaid(dm, *stored))
+        return refused(ReceiptBook::kPaidIsFinal);
+    if (const auto entry = NumberRegister::entry(dm, stored->sjxh, stored->lbmc);
+        !entry || entry->state != NumberRegister::kIssued)
+        return refused(QStringLiteral("收据 %1 的状态是“%2”，不能修改").arg(stored->sjxh, entry ? entry->state : QString()));
     Households::rememberFees(dm, receipt.row.bhmc, feesOf(receipt));
 
     ReceiptRow row;
@@ -125,11 +165,15 @@ Outcome saveChanges(TDemoDM &dm, const ShownReceipt &receipt, const Steps &steps
     // Store, under the receipt's own number. A changed receipt has always
     // been stored with one space here.
     row.zg = row.kj = QStringLiteral(" ");
-    // A receipt that is gone (deleted or archived meanwhile) keeps nothing
-    // of the change: better said than lost.
+    row.fkzt = stored->fkzt;
     if (Receipts::update(dm, row) == 0)
         throw AppError(QStringLiteral("单据号为%1的单据已不在当前单据中，修改没有保存").arg(row.sjxh));
-    Serials::RegisterChangedReceiptSerial(dm, row.sjxh, row.lbmc);
+    const ReceiptRow changed = *Receipts::load(dm, row.sjxh, row.lbmc);
+    NumberRegister::follow(dm, changed);
+    EventLog::append(dm, EventLog::Kind::kModify, changed.lbmc, changed.sjxh,
+                     {{QStringLiteral("cost"), QString::number(TDemoDM::money(changed.cost), 'f', 2)},
+                      {QStringLiteral("was"), QString::number(TDemoDM::money(stored->cost), 'f', 2)},
+                      {EventLog::kDigestField, EventLog::receiptDigest(changed)}});
     Serials::RenumberCurrentReceipts(dm);
     tx.commit();
     emit DataEvents().receiptsChanged();

@@ -4,6 +4,8 @@
 #include "data/passwords.h"
 #include "data/receiptcolumns.h"
 #include "data/receiptterms.h"
+#include "data/eventlog.h"
+#include "data/numberregister.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -145,6 +147,70 @@ QStringList version6()
     return s;
 }
 
+// Version 7: the receipt book an accountant can sign.
+// - Receipts record their operator (czy) and, on a reversing receipt, the
+//   number they reverse (hcdh).
+// - The number register (bciidb) keeps a state per number with who, when,
+//   why, the household's month and the amount; a household has one live
+//   receipt per category and month (a unique index over the live numbers).
+// - The log (czrzb): appended, never changed; the triggers refuse a change
+//   or a removal made through the program's own connection by mistake.
+// - Employees get a role (js); payments may be reversed by a payment of
+//   their own (yid, yy), so the one-payment-per-receipt key becomes a check
+//   of the live payment.
+QStringList version7()
+{
+    QStringList s;
+    for (const char *t : {"P_ORDERD", "P_ORDERDBAK", "p_orderd_del"})
+        s << ReceiptColumns::addColumnStatements(QLatin1String(t));
+    for (const char *c : {"zt TEXT", "kpr TEXT COLLATE NOCASE", "kpsj TEXT", "czy TEXT COLLATE NOCASE", "czsj TEXT",
+                          "yy TEXT", "glh TEXT COLLATE NOCASE", "dycs INTEGER NOT NULL DEFAULT 0",
+                          "bhmc TEXT COLLATE NOCASE", "nf TEXT COLLATE NOCASE", "yf TEXT COLLATE NOCASE", "je REAL"})
+        s << QStringLiteral("ALTER TABLE bciidb ADD COLUMN %1").arg(QLatin1String(c));
+    s << QStringLiteral("ALTER TABLE zgxxb ADD COLUMN js TEXT");
+    s << QStringLiteral("UPDATE zgxxb SET js = '%1'").arg(Schema::kFirstEmployeeRole);
+    s << QStringLiteral(
+        "CREATE TABLE %1 (xh INTEGER PRIMARY KEY, sj TEXT NOT NULL, czy TEXT, lx TEXT NOT NULL,"
+        " lbmc TEXT COLLATE NOCASE, sjxh TEXT COLLATE NOCASE, nr TEXT, qhash TEXT NOT NULL, hash TEXT NOT NULL)")
+             .arg(Schema::kLogTable);
+    s << QStringLiteral("CREATE INDEX %1_receipt ON %1(sjxh, lbmc)").arg(Schema::kLogTable);
+    s << QStringLiteral("CREATE TRIGGER %1_no_update BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, '日志不能修改'); END")
+             .arg(Schema::kLogTable);
+    s << QStringLiteral("CREATE TRIGGER %1_no_delete BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, '日志不能删除'); END")
+             .arg(Schema::kLogTable);
+    s << QStringLiteral(
+        "CREATE TABLE skjlb_v7 (iid INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " sksj TEXT NOT NULL,"                 // date and time of the payment
+        " skr TEXT COLLATE NOCASE,"            // payee: the operator who took it
+        " skfs TEXT COLLATE NOCASE NOT NULL,"  // method
+        " je REAL NOT NULL,"                   // amount; negative for a reversal
+        " sjxh TEXT COLLATE NOCASE NOT NULL, lbmc TEXT COLLATE NOCASE NOT NULL,"
+        " yid INTEGER,"                        // a reversal: the payment it reverses
+        " yy TEXT,"                            // a reversal: why
+        " fkxh INTEGER NOT NULL DEFAULT 1)");  // a payment: the receipt's 1st, 2nd (after an undo), ...
+    s << QStringLiteral("INSERT INTO skjlb_v7(iid, sksj, skr, skfs, je, sjxh, lbmc)"
+                        " SELECT iid, sksj, skr, skfs, je, sjxh, lbmc FROM skjlb");
+    s << QStringLiteral("DROP TABLE skjlb");
+    s << QStringLiteral("ALTER TABLE skjlb_v7 RENAME TO skjlb");
+    s << QStringLiteral("CREATE INDEX skjlb_sksj ON skjlb(sksj)");
+    s << QStringLiteral("CREATE INDEX skjlb_receipt ON skjlb(sjxh, lbmc)");
+    // A payment is reversed once; a receipt's n-th payment is taken once, so
+    // two desks paying one receipt at the same moment store one payment.
+    s << QStringLiteral("CREATE UNIQUE INDEX skjlb_undo ON skjlb(yid) WHERE yid IS NOT NULL");
+    s << QStringLiteral("CREATE UNIQUE INDEX skjlb_once ON skjlb(sjxh, lbmc, fkxh) WHERE yid IS NULL");
+    return s;
+}
+
+// The register and the log of a file from before them: every number gets a
+// state from where its receipt is, and every receipt an opening row in the
+// log with its digest.
+void version7Register(QSqlDatabase &db)
+{
+    NumberRegister::adopt(db, QStringLiteral("（升级前）"));
+    run(db, QStringLiteral("CREATE UNIQUE INDEX bciidb_live ON bciidb(lbmc, bhmc, nf, yf) WHERE zt = '%1'"
+                           " AND nf IS NOT NULL").arg(NumberRegister::kIssued));
+}
+
 struct Step
 {
     QStringList (*statements)() = nullptr;
@@ -154,7 +220,7 @@ struct Step
 // Each entry brings a file from version i to i + 1.
 const QList<Step> &steps()
 {
-    static const QList<Step> list{{&version1}, {&version2}, {&version3}, {nullptr, &version4}, {&version5}, {&version6}};
+    static const QList<Step> list{{&version1}, {&version2}, {&version3}, {nullptr, &version4}, {&version5}, {&version6}, {&version7, &version7Register}};
     return list;
 }
 

@@ -30,6 +30,11 @@ inline const QString kNumberedHistoryIndexName = QStringLiteral("P_ORDERDBAK_num
 inline const QString kFirstEmployeeName = QStringLiteral("管理员");
 inline const QString kFirstEmployeeCode = QStringLiteral("admin");
 inline const QString kDefaultPassword = QStringLiteral("888888");
+// Its role (zgxxb.js); every employee of a file from before roles gets it too.
+inline const QString kFirstEmployeeRole = QStringLiteral("管理员");
+
+// The log table (see data/eventlog.h).
+inline const QString kLogTable = QStringLiteral("czrzb");
 
 // The most characters a text column holds (0: no limit). Table names of the
 // three receipt tables are all accepted; names match without regard to case.

@@ -14,6 +14,7 @@
 #include "recordingdialogs.h"
 #include "scratchdir.h"
 #include "testdatabase.h"
+#include "testoperators.h"
 #include "text/datetext.h"
 
 #include <QComboBox>
@@ -29,6 +30,14 @@
 #include <stdexcept>
 
 namespace {
+
+// "收款" by the clerk `payee`, who logged in.
+bool CollectAs(const QString &payee, TDemoDM &dm, const QString &sjxh, const QString &lbmc, const QDateTime &when,
+               const std::function<bool(const ReceiptRow &)> &print)
+{
+    AsOperator op(payee);
+    return Collection::collect(dm, sjxh, lbmc, when, print);
+}
 
 const QString kCat = QStringLiteral("收据");
 
@@ -131,7 +140,7 @@ private slots:
         // A payment is said once it is recorded, before the receipt prints.
         QSignalSpy said(&DataEvents(), &TDataEvents::paymentsChanged);
         qsizetype saidBeforePrint = -1;
-        const bool paid = Collection::collect(DemoDM(), sjxh, kCat, QStringLiteral(" 李会计 "), kWhen,
+        const bool paid = CollectAs(QStringLiteral(" 李会计 "), DemoDM(), sjxh, kCat, kWhen,
                                               [&](const ReceiptRow &r) {
                                                   saidBeforePrint = said.size();
                                                   printed.append(r);
@@ -170,23 +179,25 @@ private slots:
     void refusals_data()
     {
         QTest::addColumn<QString>("sjxh");
-        QTest::addColumn<QString>("payee");
+        QTest::addColumn<int>("role");
         QTest::addColumn<QString>("message");
-        QTest::newRow("paid at entry") << "00000003" << "李会计" << "不是未付款的收据";
-        QTest::newRow("gone") << "00000099" << "李会计" << "找不到收据 00000099";
-        QTest::newRow("no payee") << "00000002" << "  " << "请先在收据录入页选择收款人";
+        const int clerk = int(Operators::Role::Clerk);
+        QTest::newRow("paid at entry") << "00000003" << clerk << "不是未付款的收据";
+        QTest::newRow("gone") << "00000099" << clerk << "找不到收据 00000099";
+        QTest::newRow("finance takes no money") << "00000002" << int(Operators::Role::Finance) << "不能收款";
     }
     void refusals()
     {
         QFETCH(QString, sjxh);
-        QFETCH(QString, payee);
+        QFETCH(int, role);
         QFETCH(QString, message);
         Db db;
         threeHouseholds();
         RecordingDialogs dialogs;
         dialogs.pick(0);
         int prints = 0;
-        QVERIFY(!Collection::collect(DemoDM(), sjxh, kCat, payee, kWhen, [&](const ReceiptRow &) { return ++prints > 0; }));
+        AsOperator op(QStringLiteral("李会计"), Operators::Role(role));
+        QVERIFY(!Collection::collect(DemoDM(), sjxh, kCat, kWhen, [&](const ReceiptRow &) { return ++prints > 0; }));
         QCOMPARE(dialogs.count(), 1);
         QCOMPARE(dialogs.shown()[0].kind, Dialogs::Kind::Message);
         QVERIFY2(dialogs.last().contains(message), qPrintable(dialogs.last()));
@@ -227,7 +238,7 @@ private slots:
                 throw std::runtime_error(failure.toStdString());
             return true;
         };
-        QCOMPARE(Collection::collect(DemoDM(), "00000002", kCat, "李会计", kWhen, print), recorded);
+        QCOMPARE(CollectAs("李会计", DemoDM(), "00000002", kCat, kWhen, print), recorded);
         QCOMPARE(dialogs.texts(Dialogs::Kind::Error).size(), 1);
         QVERIFY2(dialogs.texts(Dialogs::Kind::Error)[0].contains(failure), qPrintable(dialogs.texts().join('|')));
         QCOMPARE(bool(Payments::paymentOf(DemoDM(), "00000002", kCat)), recorded);
@@ -245,9 +256,9 @@ private slots:
         dialogs.pick(0);
         int prints = 0;
         const auto print = [&](const ReceiptRow &) { return ++prints > 0; };
-        QVERIFY(Collection::collect(DemoDM(), "00000004", kCat, "李会计", kWhen, print));
+        QVERIFY(CollectAs("李会计", DemoDM(), "00000004", kCat, kWhen, print));
         dialogs.clear();
-        QVERIFY(!Collection::collect(DemoDM(), "00000004", kCat, "李会计", kWhen.addSecs(60), print));
+        QVERIFY(!CollectAs("李会计", DemoDM(), "00000004", kCat, kWhen.addSecs(60), print));
         QCOMPARE(dialogs.count(), 1);
         QVERIFY2(dialogs.last().contains(QStringLiteral("不能重复收款")), qPrintable(dialogs.last()));
         QVERIFY2(dialogs.last().contains(QStringLiteral("支付宝")), qPrintable(dialogs.last()));
@@ -300,7 +311,7 @@ private slots:
             dialogs.pick(pick);
         int n = 0;
         for (const char *sjxh : {"00000002", "00000004", "00000001"})
-            QVERIFY(Collection::collect(DemoDM(), sjxh, kCat, "李会计", kWhen.addSecs(60 * n++), {}));
+            QVERIFY(CollectAs("李会计", DemoDM(), sjxh, kCat, kWhen.addSecs(60 * n++), {}));
         const Payments::Takings t = Payments::takings(DemoDM(), {QDate(2024, 3, 20), QDate(2024, 3, 20), {}});
         const QList<QStringList> trows = CollectionLists::takingsRows(t, CollectionLists::takingsTitle({QDate(2024, 3, 1), QDate(2024, 3, 20), {}}));
         QCOMPARE(trows[0], QStringList{"收费日报 2024-03-01 至 2024-03-20 收款人：全部"});
@@ -379,8 +390,8 @@ private slots:
 
         dialogs.pick(1);
         dialogs.pick(0);
-        QVERIFY(Collection::collect(DemoDM(), "00000002", kCat, "李会计", kWhen, {}));
-        QVERIFY(Collection::collect(DemoDM(), "00000004", kCat, "赵出纳", kWhen.addSecs(5), {}));
+        QVERIFY(CollectAs("李会计", DemoDM(), "00000002", kCat, kWhen, {}));
+        QVERIFY(CollectAs("赵出纳", DemoDM(), "00000004", kCat, kWhen.addSecs(5), {}));
         control<QTabWidget>(&tab, "cPages")->setCurrentIndex(1);
         control<QDateEdit>(&tab, "cFromDate")->setDate(QDate(2024, 3, 20));
         control<QDateEdit>(&tab, "cToDate")->setDate(QDate(2024, 3, 20));
@@ -416,7 +427,7 @@ private slots:
         QCOMPARE(cell(tab, "cUnpaid", 0, 1), QStringLiteral("00000004"));
 
         dialogs.pick(0);
-        QVERIFY(Collection::collect(DemoDM(), "00000002", kCat, "李会计", kWhen, {}));
+        QVERIFY(CollectAs("李会计", DemoDM(), "00000002", kCat, kWhen, {}));
         QCOMPARE(rows(tab, "cArrears"), 2);
         QCOMPARE(tab.arrears().count, 2);
         QCOMPARE(rows(tab, "cTakings"), 1);

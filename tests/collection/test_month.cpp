@@ -17,6 +17,7 @@
 #include "recordingdialogs.h"
 #include "text/datetext.h"
 #include "text/numtext.h"
+#include "testoperators.h"
 
 #include <QMap>
 #include <QSqlDatabase>
@@ -26,6 +27,13 @@
 using namespace PrintFixture;
 
 namespace {
+
+bool CollectAs(const QString &payee, TDemoDM &dm, const QString &sjxh, const QString &lbmc, const QDateTime &when,
+               const std::function<bool(const ReceiptRow &)> &print)
+{
+    AsOperator op(payee);
+    return Collection::collect(dm, sjxh, lbmc, when, print);
+}
 
 bool installBeside(const QString &dir, const QString &name, const QString &built)
 {
@@ -134,7 +142,7 @@ private slots:
                 continue;
             }
             dialogs.pick(payers[b.bhmc]);
-            QVERIFY(Collection::collect(dm, b.sjxh, b.lbmc, QStringLiteral("李四"), QDateTime(QDate(2024, 4, 3), QTime(10, 0)),
+            QVERIFY(CollectAs(QStringLiteral("李四"), dm, b.sjxh, b.lbmc, QDateTime(QDate(2024, 4, 3), QTime(10, 0)),
                                         [&](const ReceiptRow &r) {
                                             const bool printed = printing.printStored(r).jobId > 0;
                                             printedJobs += printed ? 1 : 0;

@@ -8,6 +8,7 @@
 #include "data/schema.h"
 #include "scratchdir.h"
 #include "testdatabase.h"
+#include "testoperators.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -122,7 +123,7 @@ private slots:
         store({"00000002", "东区", "A02", "李四", "2024", "03", 10, ReceiptTerms::kPaid, archived});
         const QString table = archived ? Receipts::kHistoryTable : Receipts::kCurrentTable;
 
-        const Payments::Payment p = Payments::pay(DemoDM(), "00000001", kCat, "微信", "收款员甲", at(5, 10));
+        const Payments::Payment p = PayAs("收款员甲", DemoDM(), "00000001", kCat, "微信", at(5, 10));
         QCOMPARE(p.je, 123.45);
         QCOMPARE(p.sksj, QStringLiteral("2024-03-05 10:05:00"));
         QCOMPARE(db.fkzt(table, "00000001"), ReceiptTerms::kPaid);
@@ -133,7 +134,7 @@ private slots:
 
         const auto refused = [](const QString &sjxh, const QString &method) -> QString {
             try {
-                Payments::pay(DemoDM(), sjxh, kCat, method, "收款员乙", at(6, 9));
+                PayAs("收款员乙", DemoDM(), sjxh, kCat, method, at(6, 9));
             } catch (const AppError &e) {
                 return e.message();
             }
@@ -180,7 +181,7 @@ private slots:
         db.exec(trigger);
         bool failed = false;
         try {
-            Payments::pay(DemoDM(), "00000001", kCat, "现金", "甲", at(5, 10));
+            PayAs("甲", DemoDM(), "00000001", kCat, "现金", at(5, 10));
         } catch (const AppError &e) {
             failed = e.message().contains(QStringLiteral("injected fault"));
         }
@@ -190,7 +191,7 @@ private slots:
         QCOMPARE(db.fkzt(archived ? Receipts::kHistoryTable : Receipts::kCurrentTable, "00000001"), ReceiptTerms::kUnpaid);
         // Once the fault is gone the same receipt can be paid.
         db.exec("drop trigger fault");
-        Payments::pay(DemoDM(), "00000001", kCat, "现金", "甲", at(5, 11));
+        PayAs("甲", DemoDM(), "00000001", kCat, "现金", at(5, 11));
         QCOMPARE(db.count("select count(*) as expr1001 from skjlb"), 1);
     }
 
@@ -242,8 +243,8 @@ private slots:
         QCOMPARE(a.total, total);
 
         // Paying takes a receipt off the list, archived or not.
-        Payments::pay(DemoDM(), "00000001", kCat, "现金", "甲", at(1, 9));
-        Payments::pay(DemoDM(), "00000003", kCat, "现金", "甲", at(1, 9));
+        PayAs("甲", DemoDM(), "00000001", kCat, "现金", at(1, 9));
+        PayAs("甲", DemoDM(), "00000003", kCat, "现金", at(1, 9));
         const Payments::Arrears after = Payments::arrears(DemoDM(), {});
         QCOMPARE(lineText(after.lines.first()), QStringLiteral("东区/A01/张三 1 80.25 [00000002]"));
         QCOMPARE(after.count, 4);
@@ -269,11 +270,11 @@ private slots:
         for (int i = 1; i <= 6; ++i)
             store({QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')), "东区", QStringLiteral("A%1").arg(i),
                    QStringLiteral("户%1").arg(i), "2024", "02", 10.0 * i + 0.25, ReceiptTerms::kUnpaid, i % 2 == 0});
-        Payments::pay(DemoDM(), "00000001", kCat, "现金", "甲", at(4, 23));   // the day before
-        Payments::pay(DemoDM(), "00000002", kCat, "现金", "甲", at(5, 0));
-        Payments::pay(DemoDM(), "00000003", kCat, "微信", "乙", at(5, 12));
-        Payments::pay(DemoDM(), "00000004", kCat, "现金", "乙", at(5, 23));
-        Payments::pay(DemoDM(), "00000005", kCat, "银行转账", "甲", at(6, 0)); // the day after
+        PayAs("甲", DemoDM(), "00000001", kCat, "现金", at(4, 23));   // the day before
+        PayAs("甲", DemoDM(), "00000002", kCat, "现金", at(5, 0));
+        PayAs("乙", DemoDM(), "00000003", kCat, "微信", at(5, 12));
+        PayAs("乙", DemoDM(), "00000004", kCat, "现金", at(5, 23));
+        PayAs("甲", DemoDM(), "00000005", kCat, "银行转账", at(6, 0)); // the day after
 
         const auto text = [](const Payments::Takings &t) {
             QStringList out;
@@ -337,7 +338,7 @@ private slots:
         QCOMPARE(after, before);
         // The upgraded file takes payments and lists its arrears.
         QCOMPARE(Payments::arrears(dm, {}).count, 2);
-        Payments::pay(dm, "00000002", kCat, "支付宝", "甲", at(5, 10));
+        PayAs("甲", dm, "00000002", kCat, "支付宝", at(5, 10));
         QCOMPARE(Payments::arrears(dm, {}).count, 1);
     }
 };

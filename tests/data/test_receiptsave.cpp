@@ -89,8 +89,8 @@ private slots:
     }
 
     // The compute step's receipt is the one stored and printed; the print
-    // comes before the receipt is stored, with the number it gets.
-    void printSeesTheComputedReceiptBeforeItIsStored()
+    // comes after the receipt is stored and committed, with its number.
+    void printSeesTheComputedReceiptAfterItIsCommitted()
     {
         TestDatabase db;
         QString printedSerial, printedTotal;
@@ -104,14 +104,14 @@ private slots:
         steps.print = [&](const ShownReceipt &r) {
             printedSerial = r.row.sjxh;
             printedTotal = r.text(QStringLiteral("Edit35"));
-            storedWhenPrinted = count("select count(*) from P_ORDERD");
+            storedWhenPrinted = committedReceipts();
             return true;
         };
         const ReceiptSave::Outcome out = ReceiptSave::saveNew(*db.dm, typedReceipt(), steps);
         QCOMPARE(int(out.result), int(ReceiptSave::Outcome::Result::Stored));
         QCOMPARE(printedSerial, QStringLiteral("00000001"));
         QCOMPARE(printedTotal, QStringLiteral("170.00"));
-        QCOMPARE(storedWhenPrinted, 0);
+        QCOMPARE(storedWhenPrinted, 1);
         QCOMPARE(TestSql::value(QStringLiteral("select cost from P_ORDERD")).toDouble(), 170.0);
     }
 
@@ -140,8 +140,6 @@ private slots:
             << "历史数据表中已经存在此用户本月的记录了，请到历史单据查询界面，先删除本月用户记录,再重新录入！" << 1 << 0;
         QTest::newRow("rent too large") << none << "Edit37" << "1e16" << false << refused
                                         << "房租费用超出能保存的范围（整数部分最多15位），单据没有保存" << 0 << 0;
-        QTest::newRow("print stops") << none << "" << "" << true << int(ReceiptSave::Outcome::Result::PrintStopped)
-                                     << "" << 1 << 1;
     }
     void saveThatStoresNoReceipt()
     {
@@ -176,6 +174,25 @@ private slots:
         QCOMPARE(count("select count(*) from kdfb where hm='张三'"), feesKept);
         QCOMPARE(count("select count(*) from hhb where hm='张三'"), readingsKept);
         QCOMPARE(announced, 0);
+    }
+
+    // A print that fails after the commit leaves the receipt stored, its
+    // number issued, and says so with the number.
+    void notPrintedAfterTheCommit()
+    {
+        TestDatabase db;
+        int prints = 0;
+        ReceiptSave::Steps steps;
+        steps.print = [&](const ShownReceipt &) { return ++prints, false; };
+        const ReceiptSave::Outcome out = ReceiptSave::saveNew(*db.dm, typedReceipt(), steps);
+        QCOMPARE(int(out.result), int(ReceiptSave::Outcome::Result::NotPrinted));
+        QCOMPARE(prints, 1);
+        QCOMPARE(out.serial, QStringLiteral("00000001"));
+        QVERIFY2(out.message.contains(QStringLiteral("00000001")) && out.message.contains(QStringLiteral("没有打印")),
+                 qPrintable(out.message));
+        QCOMPARE(committedReceipts(), 1);
+        QCOMPARE(count("select count(*) from bciidb where sjxh='00000001' and zt='已开'"), 1);
+        QCOMPARE(Serials::NextReceiptSerial(*db.dm, QStringLiteral("销售单")), QStringLiteral("00000002"));
     }
 
     void changedReceipt()

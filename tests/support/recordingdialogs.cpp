@@ -26,6 +26,14 @@ int RecordingDialogs::choose(const Dialogs::Shown &box)
     return m_choices.isEmpty() ? -1 : m_choices.takeFirst();
 }
 
+std::optional<QString> RecordingDialogs::askText(const Dialogs::Shown &box)
+{
+    m_shown.append(box);
+    if (m_texts.isEmpty())
+        return std::nullopt;
+    return m_texts.takeFirst();
+}
+
 QStringList RecordingDialogs::texts() const
 {
     QStringList out;

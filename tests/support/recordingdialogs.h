@@ -19,7 +19,12 @@ public:
     // picked, when it is empty).
     int choose(const Dialogs::Shown &box) override;
 
+    // Records the text box and answers from the queue of texts (cancelled
+    // when it is empty).
+    std::optional<QString> askText(const Dialogs::Shown &box) override;
+
     void answer(bool yes) { m_answers.append(yes); }
+    void type(const QString &text) { m_texts.append(text); }
     void setDefaultAnswer(bool yes) { m_defaultAnswer = yes; }
     void pick(int index) { m_choices.append(index); }
 
@@ -35,5 +40,6 @@ private:
     QList<Dialogs::Shown> m_shown;
     QList<bool> m_answers;
     QList<int> m_choices;
+    QList<QString> m_texts;
     bool m_defaultAnswer = true;
 };

@@ -1,5 +1,7 @@
 #include "testdatabase.h"
 
+#include "data/numberregister.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
@@ -164,3 +166,8 @@ bool write(const QString &path, int version, bool withRows)
 }
 
 } // namespace OldDatabase
+
+void TestSql::adoptReceipts()
+{
+    NumberRegister::adopt(QSqlDatabase::database(TDemoDM::kConnectionName, false), QStringLiteral("测试"));
+}

@@ -40,6 +40,11 @@ QVariantList column(const QString &sql, const Binds &binds = {});
 // row's values as "v|v|...|;", a line a table.
 QString snapshot(const QStringList &tables);
 
+// Takes the receipts written by hand above into the number register (as an
+// upgrade does): each gets its state, the counter covers them, the log an
+// opening row. Fixtures that then go through the stores call it.
+void adoptReceipts();
+
 // Every row of a table of db in rowid order, each as "table|v|v|...", a
 // value as its type and text ("QString:甲", "double:0.5") or "NULL".
 QStringList rows(const QSqlDatabase &db, const QString &table, const QString &columns = QStringLiteral("*"));

@@ -1,0 +1,165 @@
+#include "data/eventlog.h"
+
+#include "common/apperror.h"
+#include "data/demodm.h"
+#include "data/operators.h"
+#include "data/receiptcolumns.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace EventLog {
+
+namespace {
+
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+const QChar kSeparator(0x1f);
+// What the first row names as the row before it.
+const QString kGenesis(64, QLatin1Char('0'));
+
+QSqlDatabase connection()
+{
+    return QSqlDatabase::database(TDemoDM::kConnectionName, false);
+}
+
+QString sha256(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString contentText(const Fields &content)
+{
+    QStringList lines;
+    for (const auto &[name, value] : content) {
+        QString v = value;
+        v.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        lines << name + QLatin1Char('=') + v;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QString receiptDigest(const ReceiptRow &row)
+{
+    QStringList parts;
+    for (const ReceiptColumns::Column &c : ReceiptColumns::all()) {
+        if ((c.use & ReceiptColumns::Key) || c.name == QLatin1String("pxxh"))
+            continue;
+        const QVariant v = ReceiptColumns::boundValue(row, c);
+        QString text;
+        if (c.type == ReceiptColumns::Type::Real || c.type == ReceiptColumns::Type::Money)
+            text = QString::number(v.toDouble(), 'g', 17);
+        else
+            text = v.toString();
+        parts << c.name.toLower() + QLatin1Char('=') + text;
+    }
+    return sha256(parts.join(kSeparator));
+}
+
+QString field(const QString &content, const QString &name)
+{
+    const QString prefix = name + QLatin1Char('=');
+    for (const QString &line : content.split(QLatin1Char('\n')))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size());
+    return QString();
+}
+
+QString rowHash(const QString &previous, const Row &row)
+{
+    const QStringList parts{previous, QString::number(row.xh), row.sj, row.czy, row.lx, row.lbmc, row.sjxh, row.nr};
+    return sha256(parts.join(kSeparator));
+}
+
+std::pair<qint64, QString> tip(TDemoDM &)
+{
+    return tip(connection());
+}
+
+std::pair<qint64, QString> tip(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select xh, hash from %1 order by xh desc limit 1").arg(kTable)))
+        throw AppError(q.lastError().text());
+    if (!q.next())
+        return {0, kGenesis};
+    return {q.value(0).toLongLong(), q.value(1).toString()};
+}
+
+void append(TDemoDM &, const QString &kind, const QString &lbmc, const QString &sjxh, const Fields &content)
+{
+    append(connection(), Operators::current().name, kind, lbmc, sjxh, content);
+}
+
+void append(QSqlDatabase db, const QString &operatorName, const QString &kind, const QString &lbmc,
+            const QString &sjxh, const Fields &content)
+{
+    const auto [last, previous] = tip(db);
+    Row row;
+    row.xh = last + 1;
+    row.sj = QDateTime::currentDateTime().toString(kTimeFormat);
+    row.czy = operatorName;
+    row.lx = kind;
+    row.lbmc = lbmc;
+    row.sjxh = sjxh;
+    row.nr = contentText(content);
+    row.qhash = previous;
+    row.hash = rowHash(previous, row);
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("insert into %1(xh, sj, czy, lx, lbmc, sjxh, nr, qhash, hash)"
+                                  " values(?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                       .arg(kTable)))
+        throw AppError(q.lastError().text());
+    const QVariantList values{row.xh, row.sj, row.czy, row.lx, row.lbmc, row.sjxh, row.nr, row.qhash, row.hash};
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec())
+        throw AppError(q.lastError().text());
+}
+
+ChainCheck checkChain(TDemoDM &)
+{
+    return checkChain(connection());
+}
+
+ChainCheck checkChain(QSqlDatabase db)
+{
+    ChainCheck check;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select xh, sj, czy, lx, lbmc, sjxh, nr, qhash, hash from %1 order by xh").arg(kTable)))
+        throw AppError(q.lastError().text());
+    QString previous = kGenesis;
+    qint64 expected = 1;
+    while (q.next()) {
+        Row row{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                q.value(4).toString(), q.value(5).toString(), q.value(6).toString(), q.value(7).toString(),
+                q.value(8).toString()};
+        ++check.rows;
+        QString fault;
+        if (row.xh != expected)
+            fault = QStringLiteral("日志第 %1 行之前缺少第 %2 行").arg(row.xh).arg(expected);
+        else if (row.qhash != previous)
+            fault = QStringLiteral("日志第 %1 行记录的前一行校验值与第 %2 行不符").arg(row.xh).arg(row.xh - 1);
+        else if (row.hash != rowHash(previous, row))
+            fault = QStringLiteral("日志第 %1 行（%2 %3 %4）的内容与它的校验值不符，已被改动")
+                        .arg(row.xh)
+                        .arg(row.sj, row.lx, row.sjxh);
+        if (!fault.isEmpty()) {
+            check.ok = false;
+            check.firstBad = row.xh;
+            check.message = fault;
+            return check;
+        }
+        previous = row.hash;
+        ++expected;
+    }
+    check.message = QStringLiteral("日志共 %1 行，校验链完整").arg(check.rows);
+    return check;
+}
+
+} // namespace EventLog

@@ -1,0 +1,355 @@
+#include "data/numberregister.h"
+
+#include "common/apperror.h"
+#include "data/demodm.h"
+#include "data/eventlog.h"
+#include "data/operators.h"
+#include "data/receiptcolumns.h"
+#include "data/serials.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace NumberRegister {
+
+namespace {
+
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+// The most numbers one receipt may skip (each is registered 作废).
+constexpr qint64 kMostSkipped = 1000;
+
+QSqlQuery query()
+{
+    return QSqlQuery(QSqlDatabase::database(TDemoDM::kConnectionName, false));
+}
+
+QSqlQuery run(const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery q = query();
+    if (!q.prepare(sql))
+        throw AppError(q.lastError().text() + QLatin1Char('\n') + sql);
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, TNamedQuery::toDbValue(values[i]));
+    if (!q.exec())
+        throw AppError(q.lastError().text());
+    return q;
+}
+
+QString now()
+{
+    return QDateTime::currentDateTime().toString(kTimeFormat);
+}
+
+bool registered(const QString &sjxh, const QString &lbmc)
+{
+    QSqlQuery q = run(QStringLiteral("select count(*) from bciidb where sjxh = ? and lbmc = ?"), {sjxh, lbmc});
+    return q.next() && q.value(0).toLongLong() > 0;
+}
+
+// Raises the category's counter to `number`; it never goes back.
+void raiseCounter(const QString &lbmc, qint64 number)
+{
+    QSqlQuery q = run(QStringLiteral("update sjxhb set sjxh = ? where lbmc = ? and (sjxh is null or sjxh < ?)"),
+                      {number, lbmc, number});
+    if (q.numRowsAffected() == 0) {
+        QSqlQuery has = run(QStringLiteral("select count(*) from sjxhb where lbmc = ?"), {lbmc});
+        if (has.next() && has.value(0).toLongLong() == 0)
+            run(QStringLiteral("insert into sjxhb(lbmc, sjxh) values(?, ?)"), {lbmc, number});
+    }
+}
+
+void insertRow(const Entry &e)
+{
+    run(QStringLiteral("insert into bciidb(sjxh, lbmc, zt, kpr, kpsj, czy, czsj, yy, glh, dycs, bhmc, nf, yf, je)"
+                       " values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {e.sjxh, e.lbmc, e.state, e.issuer, e.issuedAt, e.changedBy, e.changedAt, e.reason,
+         e.linked.isEmpty() ? QVariant() : QVariant(e.linked), e.prints,
+         e.bhmc.isEmpty() ? QVariant() : QVariant(e.bhmc), e.nf.isEmpty() ? QVariant() : QVariant(e.nf),
+         e.yf.isEmpty() ? QVariant() : QVariant(e.yf), e.je});
+}
+
+QString money(double value)
+{
+    return QString::number(TDemoDM::money(value), 'f', 2);
+}
+
+} // namespace
+
+const QStringList &states()
+{
+    static const QStringList list{kIssued, kVoided, kReversed, kReversing, kLost};
+    return list;
+}
+
+QString periodTakenText(const QString &bhmc, const QString &nf, const QString &yf)
+{
+    return QStringLiteral("用户“%1”%2年%3月已经有收据了，同一用户同一月份只能开一张收据。").arg(bhmc, nf, yf);
+}
+
+std::optional<Entry> entry(TDemoDM &dm, const QString &sjxh, const QString &lbmc)
+{
+    Q_UNUSED(dm);
+    QSqlQuery q = run(QStringLiteral("select sjxh, lbmc, zt, kpr, kpsj, czy, czsj, yy, glh, dycs, bhmc, nf, yf, je"
+                                     " from bciidb where sjxh = ? and lbmc = ?"),
+                      {sjxh, lbmc});
+    if (!q.next())
+        return std::nullopt;
+    Entry e;
+    e.sjxh = q.value(0).toString();
+    e.lbmc = q.value(1).toString();
+    e.state = q.value(2).toString();
+    e.issuer = q.value(3).toString();
+    e.issuedAt = q.value(4).toString();
+    e.changedBy = q.value(5).toString();
+    e.changedAt = q.value(6).toString();
+    e.reason = q.value(7).toString();
+    e.linked = q.value(8).toString();
+    e.prints = q.value(9).toInt();
+    e.bhmc = q.value(10).toString();
+    e.nf = q.value(11).toString();
+    e.yf = q.value(12).toString();
+    e.je = q.value(13).toDouble();
+    return e;
+}
+
+void issue(TDemoDM &dm, const ReceiptRow &stored, const QString &state, const QString &linked)
+{
+    const qint64 number = Serials::SerialNumber(stored.sjxh);
+    const QString &lbmc = stored.lbmc;
+    DbTransaction tx(dm);
+    if (registered(stored.sjxh, lbmc))
+        throw AppError(QStringLiteral("收据号 %1 已经使用过，不能再用于另一张收据。").arg(stored.sjxh));
+    const bool live = state == kIssued;
+    if (live && liveNumber(dm, lbmc, stored.bhmc, stored.nf, stored.yf))
+        throw AppError(periodTakenText(stored.bhmc, stored.nf, stored.yf));
+    const Operators::Operator &op = Operators::current();
+    const QString when = now();
+
+    // Numbers the counter skips on the way are accounted for as voided; a
+    // number far beyond the counter is a typing slip, not a skip.
+    const qint64 counter = Serials::ReadCounter(dm, lbmc);
+    if (number - counter > kMostSkipped)
+        throw AppError(QStringLiteral("收据号 %1 比下一个号码 %2 大得太多，请核对收据号。")
+                           .arg(stored.sjxh, Serials::SerialText(counter + 1)));
+    for (qint64 n = Serials::ReadCounter(dm, lbmc) + 1; n < number; ++n) {
+        const QString skipped = Serials::SerialText(n);
+        if (registered(skipped, lbmc))
+            continue;
+        Entry e;
+        e.sjxh = skipped;
+        e.lbmc = lbmc;
+        e.state = kVoided;
+        e.issuer = e.changedBy = op.name;
+        e.issuedAt = e.changedAt = when;
+        e.reason = QStringLiteral("跳号：收据 %1 使用了更大的号码").arg(stored.sjxh);
+        insertRow(e);
+        EventLog::append(dm, EventLog::Kind::kVoid, lbmc, skipped, {{QStringLiteral("reason"), e.reason}});
+    }
+
+    Entry e;
+    e.sjxh = stored.sjxh;
+    e.lbmc = lbmc;
+    e.state = state;
+    e.issuer = e.changedBy = op.name;
+    e.issuedAt = e.changedAt = when;
+    e.linked = linked;
+    e.je = TDemoDM::money(stored.cost);
+    e.bhmc = stored.bhmc;
+    if (live) {
+        // The live receipt of a household's month is unique (index bciidb_live).
+        e.nf = stored.nf;
+        e.yf = stored.yf;
+    }
+    insertRow(e);
+    raiseCounter(lbmc, number);
+    EventLog::append(dm, EventLog::Kind::kIssue, lbmc, stored.sjxh,
+                     {{QStringLiteral("state"), state},
+                      {QStringLiteral("bhmc"), stored.bhmc},
+                      {QStringLiteral("month"), stored.nf + QLatin1Char('-') + stored.yf},
+                      {QStringLiteral("cost"), money(stored.cost)},
+                      {QStringLiteral("linked"), linked},
+                      {EventLog::kDigestField, EventLog::receiptDigest(stored)}});
+    tx.commit();
+}
+
+std::optional<QString> liveNumber(TDemoDM &dm, const QString &lbmc, const QString &bhmc, const QString &nf,
+                                  const QString &yf)
+{
+    Q_UNUSED(dm);
+    QSqlQuery q = run(QStringLiteral("select sjxh from bciidb where lbmc = ? and bhmc = ? and nf = ? and yf = ? and zt = ?"),
+                      {lbmc, bhmc, nf, yf, kIssued});
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toString();
+}
+
+void follow(TDemoDM &dm, const ReceiptRow &stored)
+{
+    if (const auto other = liveNumber(dm, stored.lbmc, stored.bhmc, stored.nf, stored.yf); other && *other != stored.sjxh)
+        throw AppError(periodTakenText(stored.bhmc, stored.nf, stored.yf));
+    run(QStringLiteral("update bciidb set bhmc = ?, nf = ?, yf = ?, je = ? where sjxh = ? and lbmc = ? and zt = ?"),
+        {stored.bhmc, stored.nf, stored.yf, TDemoDM::money(stored.cost), stored.sjxh, stored.lbmc, kIssued});
+}
+
+void setState(TDemoDM &dm, const QString &sjxh, const QString &lbmc, const QString &state, const QString &reason,
+              const QString &linked)
+{
+    Q_UNUSED(dm);
+    QSqlQuery q = run(QStringLiteral("update bciidb set zt = ?, czy = ?, czsj = ?, yy = ?, glh = coalesce(?, glh)"
+                                     " where sjxh = ? and lbmc = ?"),
+                      {state, Operators::current().name, now(), reason,
+                       linked.isEmpty() ? QVariant() : QVariant(linked), sjxh, lbmc});
+    if (q.numRowsAffected() != 1)
+        throw AppError(QStringLiteral("收据号 %1 不在号码登记中。").arg(sjxh));
+}
+
+void registerLost(TDemoDM &dm, const QString &sjxh, const QString &lbmc, const QString &reason, const QString &bhmc,
+                  const QString &nf, const QString &yf, double je)
+{
+    DbTransaction tx(dm);
+    const Operators::Operator &op = Operators::current();
+    if (registered(sjxh, lbmc)) {
+        run(QStringLiteral("update bciidb set zt = ?, czy = ?, czsj = ?, yy = ? where sjxh = ? and lbmc = ?"),
+            {kLost, op.name, now(), reason, sjxh, lbmc});
+    } else {
+        Entry e;
+        e.sjxh = sjxh;
+        e.lbmc = lbmc;
+        e.state = kLost;
+        e.issuer = e.changedBy = op.name;
+        e.issuedAt = e.changedAt = now();
+        e.reason = reason;
+        e.bhmc = bhmc;
+        e.je = TDemoDM::money(je);
+        Q_UNUSED(nf);
+        Q_UNUSED(yf);
+        insertRow(e);
+    }
+    raiseCounter(lbmc, Serials::SerialNumber(sjxh));
+    EventLog::append(dm, EventLog::Kind::kLost, lbmc, sjxh,
+                     {{QStringLiteral("reason"), reason},
+                      {QStringLiteral("bhmc"), bhmc},
+                      {QStringLiteral("month"), nf.isEmpty() ? QString() : nf + QLatin1Char('-') + yf},
+                      {QStringLiteral("cost"), money(je)}});
+    tx.commit();
+}
+
+int nextPrint(TDemoDM &dm, const QString &sjxh, const QString &lbmc)
+{
+    const std::optional<Entry> e = entry(dm, sjxh, lbmc);
+    return e ? e->prints + 1 : 1;
+}
+
+int countPrint(TDemoDM &dm, const QString &sjxh, const QString &lbmc)
+{
+    DbTransaction tx(dm);
+    const std::optional<Entry> e = entry(dm, sjxh, lbmc);
+    if (!e)
+        return 1;   // not a stored receipt: nothing to count
+    const int ordinal = e->prints + 1;
+    if (ordinal > 1)
+        Operators::require(Operators::current(), Operators::Action::Reprint);
+    run(QStringLiteral("update bciidb set dycs = ? where sjxh = ? and lbmc = ?"), {ordinal, sjxh, lbmc});
+    if (ordinal > 1)
+        EventLog::append(dm, EventLog::Kind::kReprint, lbmc, sjxh,
+                         {{QStringLiteral("ordinal"), QString::number(ordinal)},
+                          {QStringLiteral("mark"), reprintMark(ordinal)}});
+    tx.commit();
+    return ordinal;
+}
+
+QString reprintMark(int ordinal)
+{
+    if (ordinal <= 1)
+        return QString();
+    return QStringLiteral("补打（第%1次）").arg(ordinal - 1);
+}
+
+namespace {
+
+void exec(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw AppError(q.lastError().text() + QLatin1Char('\n') + sql);
+}
+
+} // namespace
+
+qint64 adopt(QSqlDatabase db, const QString &operatorName)
+{
+    const QString by = operatorName;
+    const QStringList tables{QStringLiteral("P_ORDERD"), QStringLiteral("P_ORDERDBAK"), QStringLiteral("p_orderd_del")};
+    for (const QString &t : tables)
+        exec(db, QStringLiteral("INSERT INTO bciidb(sjxh, lbmc) SELECT DISTINCT sjxh, lbmc FROM %1 r"
+                                " WHERE sjxh IS NOT NULL AND NOT EXISTS"
+                                " (SELECT 1 FROM bciidb b WHERE b.sjxh = r.sjxh AND b.lbmc = r.lbmc)")
+                     .arg(t));
+    exec(db, QStringLiteral("DROP TABLE IF EXISTS temp.adopted"));
+    exec(db, QStringLiteral("CREATE TEMP TABLE adopted AS SELECT rowid AS r, sjxh, lbmc FROM bciidb WHERE zt IS NULL"));
+    const QString mine = QStringLiteral(" AND bciidb.rowid IN (SELECT r FROM temp.adopted)");
+    // Voided: among the deleted receipts only; registered but in no table:
+    // removed without a copy.
+    exec(db, QStringLiteral("UPDATE bciidb SET zt = '%1', kpr = '%2', czy = '%2', yy = '已删除', bhmc = d.bhmc,"
+                            " je = d.cost FROM (SELECT sjxh, lbmc, max(bhmc) AS bhmc, max(cost) AS cost"
+                            " FROM p_orderd_del GROUP BY sjxh, lbmc) d WHERE bciidb.sjxh = d.sjxh AND bciidb.lbmc = d.lbmc")
+                 .arg(kVoided, by) + mine);
+    exec(db, QStringLiteral("UPDATE bciidb SET zt = '%1', kpr = '%2', czy = '%2', yy = '已删除，无留底' WHERE zt IS NULL")
+                 .arg(kVoided, by) + mine);
+    // Issued: in the current receipts or the history (this wins over a copy
+    // among the deleted ones).
+    for (const QString &t : {tables[1], tables[0]})
+        exec(db, QStringLiteral("UPDATE bciidb SET zt = '%1', kpr = coalesce(nullif(trim(r.skr), ''), '%2'), kpsj = r.rq,"
+                                " czy = '%2', yy = NULL, bhmc = r.bhmc, je = r.cost"
+                                " FROM %3 r WHERE bciidb.sjxh = r.sjxh AND bciidb.lbmc = r.lbmc")
+                     .arg(kIssued, by, t) + mine);
+    exec(db, QStringLiteral("UPDATE bciidb SET nf = r.nf, yf = r.yf FROM (SELECT sjxh, lbmc, nf, yf FROM P_ORDERDBAK"
+                            " UNION ALL SELECT sjxh, lbmc, nf, yf FROM P_ORDERD) r"
+                            " WHERE bciidb.sjxh = r.sjxh AND bciidb.lbmc = r.lbmc AND bciidb.zt = '%1'"
+                            " AND NOT EXISTS (SELECT 1 FROM bciidb o WHERE o.zt = '%1' AND o.lbmc = bciidb.lbmc"
+                            " AND o.bhmc = bciidb.bhmc AND o.nf = r.nf AND o.yf = r.yf"
+                            " AND (o.rowid < bciidb.rowid OR o.rowid NOT IN (SELECT r FROM temp.adopted)))")
+                 .arg(kIssued) + mine);
+    // The counter covers every registered number.
+    exec(db, QStringLiteral("INSERT INTO sjxhb(lbmc, sjxh) SELECT DISTINCT lbmc, 0 FROM bciidb b"
+                            " WHERE NOT EXISTS (SELECT 1 FROM sjxhb s WHERE s.lbmc = b.lbmc)"));
+    exec(db, QStringLiteral("UPDATE sjxhb SET sjxh = (SELECT max(cast(b.sjxh AS INTEGER)) FROM bciidb b"
+                            " WHERE b.lbmc = sjxhb.lbmc) WHERE coalesce(sjxh, 0) < (SELECT max(cast(b.sjxh AS INTEGER))"
+                            " FROM bciidb b WHERE b.lbmc = sjxhb.lbmc)"));
+    // One opening row in the log per receipt taken in.
+    qint64 adopted = 0;
+    for (const QString &t : tables) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT r.* FROM %1 r JOIN temp.adopted a ON a.sjxh = r.sjxh AND a.lbmc = r.lbmc"
+                                   " ORDER BY r.iid").arg(t)))
+            throw AppError(q.lastError().text());
+        QList<ReceiptRow> rows;
+        while (q.next()) {
+            ReceiptRow row;
+            for (const ReceiptColumns::Column &c : ReceiptColumns::all())
+                ReceiptColumns::setValue(row, c, q.value(c.name));
+            rows << row;
+        }
+        q.finish();
+        for (const ReceiptRow &row : rows)
+            EventLog::append(db, by, EventLog::Kind::kOpening, row.lbmc, row.sjxh,
+                             {{QStringLiteral("table"), t}, {EventLog::kDigestField, EventLog::receiptDigest(row)}});
+    }
+    QSqlQuery n(db);
+    if (n.exec(QStringLiteral("SELECT count(*) FROM temp.adopted")) && n.next())
+        adopted = n.value(0).toLongLong();
+    n.finish();
+    exec(db, QStringLiteral("DROP TABLE temp.adopted"));
+    return adopted;
+}
+
+qint64 highest(TDemoDM &dm, const QString &lbmc)
+{
+    Q_UNUSED(dm);
+    QSqlQuery q = run(QStringLiteral("select max(cast(sjxh as integer)) from bciidb where lbmc = ?"), {lbmc});
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+} // namespace NumberRegister
