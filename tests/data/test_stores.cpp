@@ -36,7 +36,9 @@ const char *const kStoredReceiptColumns =
     "TEXT COLLATE NOCASE,cost REAL,pxxh INTEGER,lbmc TEXT COLLATE NOCASE,fkzt TEXT COLLATE NOCASE,cmc TEXT COLLATE "
     "NOCASE,nf TEXT COLLATE NOCASE,yf TEXT COLLATE NOCASE,bzsm1 TEXT COLLATE NOCASE,bhmc TEXT COLLATE NOCASE,bhh TEXT "
     "COLLATE NOCASE,sccjd REAL, bccjd REAL, bl REAL, cjdl REAL, bdl REAL, hbdl REAL, hjdl REAL,dj REAL,cbr TEXT COLLATE "
-    "NOCASE,sccjds REAL, bccjds REAL, cjdls REAL,djs REAL, jed REAL, jes REAL,shsld REAL, shsls REAL, qtfy REAL, fzfy REAL";
+    "NOCASE,sccjds REAL, bccjds REAL, cjdls REAL,djs REAL, jed REAL, jes REAL,shsld REAL, shsls REAL, qtfy REAL, fzfy REAL"
+    // added by version 7 to every file: the operator and the reversed number
+    ",czy TEXT COLLATE NOCASE, hcdh TEXT COLLATE NOCASE";
 
 // The column definitions of a CREATE TABLE text, spacing aside.
 QStringList definitions(const QString &create)
