@@ -98,27 +98,40 @@ void append(TDemoDM &, const QString &kind, const QString &lbmc, const QString &
 void append(QSqlDatabase db, const QString &operatorName, const QString &kind, const QString &lbmc,
             const QString &sjxh, const Fields &content)
 {
-    const auto [last, previous] = tip(db);
+    Appender(db, operatorName).add(kind, lbmc, sjxh, content);
+}
+
+Appender::Appender(QSqlDatabase db, QString operatorName)
+    : m_db(db)
+    , m_operator(std::move(operatorName))
+    , m_insert(db)
+{
+    std::tie(m_last, m_previous) = tip(db);
+    if (!m_insert.prepare(QStringLiteral("insert into %1(xh, sj, czy, lx, lbmc, sjxh, nr, qhash, hash)"
+                                         " values(?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                              .arg(kTable)))
+        throw AppError(m_insert.lastError().text());
+}
+
+void Appender::add(const QString &kind, const QString &lbmc, const QString &sjxh, const Fields &content)
+{
     Row row;
-    row.xh = last + 1;
+    row.xh = m_last + 1;
     row.sj = QDateTime::currentDateTime().toString(kTimeFormat);
-    row.czy = operatorName;
+    row.czy = m_operator;
     row.lx = kind;
     row.lbmc = lbmc;
     row.sjxh = sjxh;
     row.nr = contentText(content);
-    row.qhash = previous;
-    row.hash = rowHash(previous, row);
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("insert into %1(xh, sj, czy, lx, lbmc, sjxh, nr, qhash, hash)"
-                                  " values(?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                       .arg(kTable)))
-        throw AppError(q.lastError().text());
+    row.qhash = m_previous;
+    row.hash = rowHash(m_previous, row);
     const QVariantList values{row.xh, row.sj, row.czy, row.lx, row.lbmc, row.sjxh, row.nr, row.qhash, row.hash};
     for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
-        throw AppError(q.lastError().text());
+        m_insert.bindValue(i, values[i]);
+    if (!m_insert.exec())
+        throw AppError(m_insert.lastError().text());
+    m_last = row.xh;
+    m_previous = row.hash;
 }
 
 ChainCheck checkChain(TDemoDM &)

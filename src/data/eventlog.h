@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <utility>
 
@@ -51,6 +52,23 @@ void append(TDemoDM &dm, const QString &kind, const QString &lbmc, const QString
 // tools that open a file of their own).
 void append(QSqlDatabase db, const QString &operatorName, const QString &kind, const QString &lbmc,
             const QString &sjxh, const Fields &content);
+
+// Appends many rows in one go (an upgrade's opening rows): the chain's tip
+// and the statement are kept between rows. Inside the caller's transaction;
+// nothing else may append meanwhile.
+class Appender
+{
+public:
+    Appender(QSqlDatabase db, QString operatorName);
+    void add(const QString &kind, const QString &lbmc, const QString &sjxh, const Fields &content);
+
+private:
+    QSqlDatabase m_db;
+    QString m_operator;
+    qint64 m_last = 0;
+    QString m_previous;
+    QSqlQuery m_insert;
+};
 
 // The SHA-256 (hex) of a receipt as stored: every column but the key and the
 // sort index, which change when a receipt moves between the tables.

@@ -317,26 +317,24 @@ qint64 adopt(QSqlDatabase db, const QString &operatorName)
     exec(db, QStringLiteral("UPDATE sjxhb SET sjxh = (SELECT max(cast(b.sjxh AS INTEGER)) FROM bciidb b"
                             " WHERE b.lbmc = sjxhb.lbmc) WHERE coalesce(sjxh, 0) < (SELECT max(cast(b.sjxh AS INTEGER))"
                             " FROM bciidb b WHERE b.lbmc = sjxhb.lbmc)"));
-    // One opening row in the log per receipt taken in.
-    qint64 adopted = 0;
+    // One opening row in the log per receipt taken in, read and written
+    // row by row (a long history is never held in memory).
+    EventLog::Appender log(db, by);
     for (const QString &t : tables) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("SELECT r.* FROM %1 r JOIN temp.adopted a ON a.sjxh = r.sjxh AND a.lbmc = r.lbmc"
                                    " ORDER BY r.iid").arg(t)))
             throw AppError(q.lastError().text());
-        QList<ReceiptRow> rows;
         while (q.next()) {
             ReceiptRow row;
             for (const ReceiptColumns::Column &c : ReceiptColumns::all())
                 ReceiptColumns::setValue(row, c, q.value(c.name));
-            rows << row;
+            log.add(EventLog::Kind::kOpening, row.lbmc, row.sjxh,
+                    {{QStringLiteral("table"), t}, {EventLog::kDigestField, EventLog::receiptDigest(row)}});
         }
-        q.finish();
-        for (const ReceiptRow &row : rows)
-            EventLog::append(db, by, EventLog::Kind::kOpening, row.lbmc, row.sjxh,
-                             {{QStringLiteral("table"), t}, {EventLog::kDigestField, EventLog::receiptDigest(row)}});
     }
+    qint64 adopted = 0;
     QSqlQuery n(db);
     if (n.exec(QStringLiteral("SELECT count(*) FROM temp.adopted")) && n.next())
         adopted = n.value(0).toLongLong();
