@@ -30,14 +30,15 @@ std::optional<std::pair<Receipts::Table, ReceiptRow>> find(TDemoDM &dm, const QS
     return std::nullopt;
 }
 
-// The register's state of a stored receipt must still be 已开.
-QString stateRefusal(TDemoDM &dm, const QString &sjxh, const QString &lbmc)
+// The register's state of a stored receipt must still be 已开 for the act
+// ("作废", "红冲").
+QString stateRefusal(TDemoDM &dm, const QString &sjxh, const QString &lbmc, const QString &act)
 {
     const auto entry = NumberRegister::entry(dm, sjxh, lbmc);
     if (!entry)
         return QStringLiteral("收据 %1 不在号码登记中，请先核对数据。").arg(sjxh);
     if (entry->state != NumberRegister::kIssued)
-        return QStringLiteral("收据 %1 的状态是“%2”，不能再作废或红冲。").arg(sjxh, entry->state);
+        return QStringLiteral("收据 %1 的状态是“%2”，不能%3。").arg(sjxh, entry->state, act);
     return QString();
 }
 
@@ -53,10 +54,10 @@ QString voidRefusal(TDemoDM &dm, Receipts::Table table, const QString &sjxh, con
     const std::optional<ReceiptRow> row = Receipts::load(dm, table, sjxh, lbmc);
     if (!row)
         return QStringLiteral("找不到收据 %1，它可能已被作废或移走。").arg(sjxh);
+    if (const QString refused = stateRefusal(dm, sjxh, lbmc, QStringLiteral("作废")); !refused.isEmpty())
+        return refused;
     if (isPaid(dm, *row))
         return QStringLiteral("收据 %1 已收款，不能作废；如需更正请红冲。").arg(sjxh);
-    if (const QString refused = stateRefusal(dm, sjxh, lbmc); !refused.isEmpty())
-        return refused;
     const Operators::Operator &op = Operators::current();
     const auto entry = NumberRegister::entry(dm, sjxh, lbmc);
     const bool own = entry->issuer == op.name;
@@ -107,7 +108,7 @@ QString reverseRefusal(TDemoDM &dm, const QString &sjxh, const QString &lbmc)
         return QStringLiteral("找不到收据 %1，它可能已被作废。").arg(sjxh);
     if (!found->second.hcdh.isEmpty())
         return QStringLiteral("收据 %1 是红冲单，不能再红冲。").arg(sjxh);
-    if (const QString refused = stateRefusal(dm, sjxh, lbmc); !refused.isEmpty())
+    if (const QString refused = stateRefusal(dm, sjxh, lbmc, QStringLiteral("红冲")); !refused.isEmpty())
         return refused;
     if (!isPaid(dm, found->second))
         return QStringLiteral("收据 %1 还没有收款，不需要红冲；如有错误可以直接修改或作废。").arg(sjxh);
