@@ -62,6 +62,14 @@ struct Totals
 // The count and total of the list's result, in one statement.
 Totals totals(TDemoDM &dm, const Filter &filter);
 
+// The columns a list of the deleted receipts carries besides the receipt's
+// own: the number's state in the register (作废), and the reason, the
+// operator and the time of that state.
+inline const QString kVoidState = QStringLiteral("djzt");
+inline const QString kVoidReason = QStringLiteral("zfyy");
+inline const QString kVoidOperator = QStringLiteral("zfczy");
+inline const QString kVoidTime = QStringLiteral("zfsj");
+
 // Opens the list into `list`, in list order. For the archived receipts the
 // k-th receipt of the result gets the number k and every other one 0 first
 // (a result without rows changes no number). Returns whether the list has
