@@ -68,6 +68,14 @@ struct Books : Fixture
     }
 };
 
+// The two ways to void the selected receipt: the button and Ctrl+Delete.
+void byButtonOrKey()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("作废一张单据") << false;
+    QTest::newRow("Ctrl+Delete") << true;
+}
+
 } // namespace
 
 class TestVoidReverse : public QObject
@@ -96,9 +104,7 @@ private slots:
 // never given again.
 void TestVoidReverse::voidKeepsTheCopyWithItsReason_data()
 {
-    QTest::addColumn<bool>("byKey");
-    QTest::newRow("作废一张单据") << false;
-    QTest::newRow("Ctrl+Delete") << true;
+    byButtonOrKey();
 }
 
 void TestVoidReverse::voidKeepsTheCopyWithItsReason()
@@ -217,9 +223,7 @@ void TestVoidReverse::voidWithoutReasonChangesNothing()
 // removes anything: a voided receipt is kept for good.
 void TestVoidReverse::deletedListKeepsEverything_data()
 {
-    QTest::addColumn<bool>("byKey");
-    QTest::newRow("作废一张单据") << false;
-    QTest::newRow("Ctrl+Delete") << true;
+    byButtonOrKey();
 }
 
 void TestVoidReverse::deletedListKeepsEverything()
