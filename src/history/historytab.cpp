@@ -47,8 +47,8 @@ QString dateText(const QVariant &v)
 const QString kVoidedKept = QStringLiteral("作废的收据永久保留，不能删除。要作废历史收据，请先选择“历史数据”。");
 
 // The columns of the list: every receipt column the operator needs, a few
-// kept hidden; the deleted receipts also show the number's state and who
-// voided the receipt, when and why.
+// kept hidden, and the number's state in the register; the deleted
+// receipts also show who voided the receipt, when and why.
 QList<TGridModel::Column> listColumns(bool deleted)
 {
     auto num = [](const char *field, const char *title, int width) {
@@ -69,9 +69,9 @@ QList<TGridModel::Column> listColumns(bool deleted)
         txt("bhmc", "户名", 100),
         txt("bhh", "户号", 70),
     };
+    columns << TGridModel::Column{HistoryQuery::kRegisterState, QStringLiteral("状态"), 50, {}};
     if (deleted) {
-        columns << TGridModel::Column{HistoryQuery::kVoidState, QStringLiteral("状态"), 50, {}}
-                << TGridModel::Column{HistoryQuery::kVoidReason, QStringLiteral("作废原因"), 120, {}, false, {}, true}
+        columns << TGridModel::Column{HistoryQuery::kVoidReason, QStringLiteral("作废原因"), 120, {}, false, {}, true}
                 << TGridModel::Column{HistoryQuery::kVoidOperator, QStringLiteral("作废人"), 64, {}}
                 << TGridModel::Column{HistoryQuery::kVoidTime, QStringLiteral("作废时间"), 130, {}};
     }

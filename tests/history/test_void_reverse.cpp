@@ -143,7 +143,7 @@ void TestVoidReverse::voidKeepsTheCopyWithItsReason()
     // The deleted receipts show the number's state and who voided it, when and why.
     control<QRadioButton>(fx.f(), "rbb2")->click();
     QCOMPARE(fx.listed(), QStringList{"00000003"});
-    QCOMPARE(fx.listed(HistoryQuery::kVoidState), QStringList{NumberRegister::kVoided});
+    QCOMPARE(fx.listed(HistoryQuery::kRegisterState), QStringList{NumberRegister::kVoided});
     QCOMPARE(fx.listed(HistoryQuery::kVoidReason), QStringList{"抄错表数"});
     QCOMPARE(fx.listed(HistoryQuery::kVoidOperator), QStringList{"王管理"});
     QCOMPARE(fx.listed(HistoryQuery::kVoidTime), QStringList{fx.state("00000003", "czsj")});
@@ -325,6 +325,10 @@ void TestVoidReverse::reverseFromHistory()
     QCOMPARE(fx.state("00000002", "yy"), QStringLiteral("户名开错"));
     QCOMPARE(fx.state("00000002", "glh"), QStringLiteral("00000004"));
     QCOMPARE(fx.state("00000002", "czy"), QStringLiteral("钱会计"));
+    // The list shows each number's state.
+    QCOMPARE(fx.listed(), (QStringList{"00000001", "00000002", "00000003"}));
+    QCOMPARE(fx.listed(HistoryQuery::kRegisterState),
+             (QStringList{NumberRegister::kIssued, NumberRegister::kReversed, NumberRegister::kIssued}));
 
     // The refund, by the original's method, on the day.
     Payments::TakingsFilter day{QDate(2024, 3, 20), QDate(2024, 3, 20), {}};
