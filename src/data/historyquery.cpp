@@ -166,14 +166,20 @@ bool openList(TDemoDM &dm, TNamedQuery &list, const Filter &filter, Totals *tota
         markNumbered(key, t);
     }
     // The history's rows are read by their numbers (numberedRows); the list
-    // holds its first row. The deleted receipts are listed whole.
+    // holds its first row. The deleted receipts are listed whole, each with
+    // its number's state in the register and who voided it, when and why.
     if (filter.history)
         prepare(list,
                 QStringLiteral("select * from %1 indexed by P_ORDERDBAK_numbered where pxxh is not 0 and (%2) order by pxxh limit 1")
                     .arg(Receipts::kHistoryTable, c.sql),
                 c.binds);
     else
-        prepare(list, QStringLiteral("select * from %1 where %2 order by %3 ").arg(table(filter), c.sql, kListOrder), c.binds);
+        prepare(list,
+                QStringLiteral("select * from (select d.*, r.zt as %4, r.yy as %5, r.czy as %6, r.czsj as %7"
+                               " from %1 d left join bciidb r on r.sjxh = d.sjxh and r.lbmc = d.lbmc)"
+                               " where %2 order by %3 ")
+                    .arg(table(filter), c.sql, kListOrder, kRegisterState, kVoidReason, kVoidOperator, kVoidTime),
+                c.binds);
     list.open();
     if (list.isEmpty()) {
         list.close();
@@ -190,9 +196,10 @@ NumberedRows numberedRows(const Filter &filter, qint64 first, qint64 last)
     // The index of the numbered rows finds the stretch (named, so that no
     // index of the condition's columns is taken instead); the condition
     // only checks it.
-    if (!q.prepare(QStringLiteral("select * from %1 indexed by P_ORDERDBAK_numbered"
+    if (!q.prepare(QStringLiteral("select %1.*, (select r.zt from bciidb r where r.sjxh = %1.sjxh and r.lbmc = %1.lbmc) as %4"
+                                  " from %1 indexed by P_ORDERDBAK_numbered"
                                   " where pxxh is not 0 and pxxh between :wfirst and :wlast and (%2) order by pxxh, %3")
-                       .arg(Receipts::kHistoryTable, c.sql, kListOrder)))
+                       .arg(Receipts::kHistoryTable, c.sql, kListOrder, kRegisterState)))
         throw AppError(q.lastError().text());
     q.bindValue(QStringLiteral(":wfirst"), first);
     q.bindValue(QStringLiteral(":wlast"), last);

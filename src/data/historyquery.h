@@ -43,7 +43,8 @@ inline const QString kListOrder = QStringLiteral("nf,yf,sjxh,iid");
 
 
 // The listed history receipts numbered first to last (see openList), in
-// the order of their numbers: each row's number and values by column.
+// the order of their numbers: each row's number and values by column (the
+// receipt's, then kRegisterState).
 // Only rows the filter still lists count, so a receipt archived since
 // the query with a number of its own is not mistaken for a listed one.
 struct NumberedRows
@@ -61,6 +62,15 @@ struct Totals
 };
 // The count and total of the list's result, in one statement.
 Totals totals(TDemoDM &dm, const Filter &filter);
+
+// The column every listed receipt carries besides its own: its number's
+// state in the register (已开, 已红冲, 红冲单, 作废, ...).
+inline const QString kRegisterState = QStringLiteral("djzt");
+// The columns a list of the deleted receipts carries as well: the reason,
+// the operator and the time of the state.
+inline const QString kVoidReason = QStringLiteral("zfyy");
+inline const QString kVoidOperator = QStringLiteral("zfczy");
+inline const QString kVoidTime = QStringLiteral("zfsj");
 
 // Opens the list into `list`, in list order. For the archived receipts the
 // k-th receipt of the result gets the number k and every other one 0 first

@@ -1,5 +1,6 @@
 #include "data/receiptstore.h"
 
+#include "common/apperror.h"
 #include "data/demodm.h"
 #include "data/receiptcolumns.h"
 #include "data/serials.h"
@@ -86,11 +87,6 @@ void removeRow(TDemoDM &dm, qint64 iid)
     dm.qup.run(QStringLiteral("delete from P_ORDERD where iid= :iid"), {{"iid", iid}});
 }
 
-void removeRow(TDemoDM &dm, Table table, qint64 iid)
-{
-    dm.qup.run(QStringLiteral("delete from %1 where iid= :iid").arg(tableName(table)), {{"iid", iid}});
-}
-
 qint64 count(TDemoDM &dm, Table table)
 {
     return dm.qcx.count(QStringLiteral("select count(*) as expr1001 from %1").arg(tableName(table)));
@@ -110,27 +106,31 @@ bool inHistory(TDemoDM &dm, const QString &sjxh)
         > 0;
 }
 
+bool inCurrent(TDemoDM &dm, const QString &sjxh)
+{
+    return dm.qcx.count(QStringLiteral("select count(*) as expr1001 from P_ORDERD where sjxh= :sjxh "), {{"sjxh", sjxh}}) > 0;
+}
+
+QString restoreTakenText(const QString &sjxh)
+{
+    return QStringLiteral("当前单据中已有单据号为 %1 的收据，不能恢复这张历史收据；当前的那张收据保持不变。").arg(sjxh);
+}
+
 void restore(TDemoDM &dm, const QString &sjxh)
 {
     const TNamedQuery::Binds key{{"sjxh", sjxh}};
     DbTransaction tx(dm);
+    // Checked inside the transaction: a current receipt of that number is
+    // never replaced.
+    if (inCurrent(dm, sjxh))
+        throw AppError(restoreTakenText(sjxh));
     TNamedQuery &u = dm.qup;
     u.run(QStringLiteral("delete from sjmxb where sjxh= :sjxh "), key);
     u.run(QStringLiteral("insert into sjmxb select * from sjmxbbak where sjxh= :sjxh "), key);
-    u.run(QStringLiteral("delete from P_ORDERD where sjxh= :sjxh "), key);
     u.run(QStringLiteral("insert into P_ORDERD select * from P_ORDERDBAK where sjxh= :sjxh "), key);
     u.run(QStringLiteral("delete from P_ORDERDBAK where sjxh= :sjxh "), key);
     u.run(QStringLiteral("delete from sjmxbbak where sjxh= :sjxh "), key);
     Serials::RenumberCurrentReceipts(dm);
-    tx.commit();
-}
-
-void removeFromHistory(TDemoDM &dm, const QString &sjxh, const QString &lbmc)
-{
-    const TNamedQuery::Binds key{{"sjxh", sjxh}, {"lbmc", lbmc}};
-    DbTransaction tx(dm);
-    dm.qup.run(QStringLiteral("insert into p_orderd_del select * from P_ORDERDbak where sjxh= :sjxh and lbmc= :lbmc"), key);
-    dm.qup.run(QStringLiteral("delete from P_ORDERDbak where sjxh= :sjxh and lbmc= :lbmc "), key);
     tx.commit();
 }
 

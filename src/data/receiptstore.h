@@ -34,8 +34,6 @@ std::optional<ReceiptRow> load(TDemoDM &dm, Table table, const QString &sjxh, co
 void removeKeepingCopy(TDemoDM &dm, const QString &sjxh, const QString &lbmc);
 // Removes one current receipt by its key, without a copy.
 void removeRow(TDemoDM &dm, qint64 iid);
-// Removes one receipt of the table by its key, without a copy.
-void removeRow(TDemoDM &dm, Table table, qint64 iid);
 
 // How many receipts the table holds.
 qint64 count(TDemoDM &dm, Table table);
@@ -44,13 +42,17 @@ qint64 count(TDemoDM &dm, Table table);
 void archiveAll(TDemoDM &dm);
 // Whether the history holds a receipt with that number.
 bool inHistory(TDemoDM &dm, const QString &sjxh);
+// Whether a current receipt (of any category) holds that number.
+bool inCurrent(TDemoDM &dm, const QString &sjxh);
+// The message that refuses to bring the history receipt with that number
+// back while a current receipt holds the number.
+QString restoreTakenText(const QString &sjxh);
 // Moves the history receipt with that number (and its detail rows) back
-// among the current receipts, replacing a current receipt of that number,
-// and numbers the current receipts again; one transaction.
+// among the current receipts as it is (paid stays paid, its register state
+// stays), and numbers the current receipts again; one transaction. Refused
+// (AppError with restoreTakenText, nothing changed) while a current receipt
+// holds the number: nothing stored is ever replaced by a restore.
 void restore(TDemoDM &dm, const QString &sjxh);
-// Moves the history receipt with that number and category among the
-// deleted receipts; one transaction.
-void removeFromHistory(TDemoDM &dm, const QString &sjxh, const QString &lbmc);
 
 // Opens the list of current receipts, newest first (for the grid).
 void openList(TNamedQuery &query);

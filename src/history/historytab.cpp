@@ -5,10 +5,13 @@
 #include "common/dialogs.h"
 #include "common/gridmodel.h"
 #include "common/operation.h"
+#include "common/rolegate.h"
 #include "common/screenkeys.h"
 #include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/historyrows.h"
+#include "data/operators.h"
+#include "data/receiptbook.h"
 #include "data/receiptterms.h"
 #include "entry/brdateform.h"
 #include "history/exportwriter.h"
@@ -39,21 +42,15 @@ QString dateText(const QVariant &v)
     return v.toString();
 }
 
-} // namespace
+// A voided receipt is kept for good: the list of the deleted receipts
+// removes nothing.
+const QString kVoidedKept = QStringLiteral("作废的收据永久保留，不能删除。要作废历史收据，请先选择“历史数据”。");
 
-THistoryTab::THistoryTab(QWidget *parent)
-    : QWidget(parent), ui(new Ui::THistoryTab), m_list(new TGridModel(this)), m_rows(new THistoryRows(this))
+// The columns of the list: every receipt column the operator needs, a few
+// kept hidden, and the number's state in the register; the deleted
+// receipts also show who voided the receipt, when and why.
+QList<TGridModel::Column> listColumns(bool deleted)
 {
-    ui->setupUi(this);
-    setObjectName(QStringLiteral("TabSheet3Page"));
-
-    for (int m = 1; m <= 12; ++m)
-        ui->cbbyf->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
-    ui->cbbyf->setCurrentIndex(-1);
-    ui->cbbyf->setEditText(QString());
-    ui->cbbyf->setInsertPolicy(QComboBox::NoInsert);
-
-    // The list: every receipt column the operator needs, a few kept hidden.
     auto num = [](const char *field, const char *title, int width) {
         return TGridModel::Column{QString::fromUtf8(field), QString::fromUtf8(title), width, numberText};
     };
@@ -64,13 +61,21 @@ THistoryTab::THistoryTab(QWidget *parent)
         c.hidden = true;
         return c;
     };
-    m_list->setColumns({
+    QList<TGridModel::Column> columns{
         num("pxxh", "序号", 44),
         txt("sjxh", "单据编号", 80),
         txt("nf", "年份", 44),
         txt("yf", "月份", 40),
         txt("bhmc", "户名", 100),
         txt("bhh", "户号", 70),
+    };
+    columns << TGridModel::Column{HistoryQuery::kRegisterState, QStringLiteral("状态"), 50, {}};
+    if (deleted) {
+        columns << TGridModel::Column{HistoryQuery::kVoidReason, QStringLiteral("作废原因"), 120, {}, false, {}, true}
+                << TGridModel::Column{HistoryQuery::kVoidOperator, QStringLiteral("作废人"), 64, {}}
+                << TGridModel::Column{HistoryQuery::kVoidTime, QStringLiteral("作废时间"), 130, {}};
+    }
+    columns << QList<TGridModel::Column>{
         num("sccjd", "上月抄电量", 80),
         num("bccjd", "本月抄电量", 80),
         num("cjdl", "用电量", 60),
@@ -90,13 +95,32 @@ THistoryTab::THistoryTab(QWidget *parent)
         txt("fkzt", "付款状态", 64),
         TGridModel::Column{QStringLiteral("rq"), QStringLiteral("日期"), 84, dateText},
         txt("cbr", "抄表人", 64),
+        txt("hcdh", "红冲单号", 80),
         // Present but hidden.
         hidden(num("bl", "倍率", 50)),
         hidden(num("bdl", "补电量", 50)),
         hidden(num("hbdl", "换表电量", 60)),
         hidden(num("hjdl", "合计电量", 60)),
         hidden(txt("cmc", "区域", 60)),
-    });
+    };
+    return columns;
+}
+
+} // namespace
+
+THistoryTab::THistoryTab(QWidget *parent)
+    : QWidget(parent), ui(new Ui::THistoryTab), m_list(new TGridModel(this)), m_rows(new THistoryRows(this))
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("TabSheet3Page"));
+
+    for (int m = 1; m <= 12; ++m)
+        ui->cbbyf->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
+    ui->cbbyf->setCurrentIndex(-1);
+    ui->cbbyf->setEditText(QString());
+    ui->cbbyf->setInsertPolicy(QComboBox::NoInsert);
+
+    m_list->setColumns(listColumns(false));
     QTableView *grid = ui->DBGrid5;
     m_list->setRowMark(QStringLiteral("fkzt"), ReceiptTerms::kUnpaid);
     m_list->showIn(grid);
@@ -166,10 +190,25 @@ THistoryTab::THistoryTab(QWidget *parent)
     connect(ui->rbb2, &QRadioButton::clicked, this, &THistoryTab::rbb2Click);
     connect(ui->SpeedButton5, &QPushButton::clicked, this, &THistoryTab::SpeedButton5Click);
     connect(ui->SpeedButton23, &QPushButton::clicked, this, &THistoryTab::SpeedButton23Click);
+    connect(ui->btnReverse, &QPushButton::clicked, this, &THistoryTab::btnReverseClick);
     connect(ui->SpeedButton37, &QPushButton::clicked, this, &THistoryTab::SpeedButton37Click);
     connect(ui->SpeedButton29, &QPushButton::clicked, this, &THistoryTab::SpeedButton29Click);
     connect(ui->BitBtn7, &QPushButton::clicked, this, &THistoryTab::BitBtn7Click);
     connect(ui->BitBtn8, &QPushButton::clicked, this, &THistoryTab::BitBtn8Click);
+
+    // What the operator's role may do: at once, and again whenever another
+    // employee logs in.
+    gateByRole();
+    connect(&DataEvents(), &TDataEvents::operatorChanged, this, &THistoryTab::gateByRole);
+}
+
+void THistoryTab::gateByRole()
+{
+    const Operators::Role role = Operators::current().role;
+    using Operators::Action;
+    RoleGate::gate(ui->SpeedButton23, Operators::allows(role, Action::VoidOwnReceipt),
+                   Operators::refusalText(role, Action::VoidOwnReceipt));
+    RoleGate::gate(ui->btnReverse, Operators::allows(role, Action::Reverse), Operators::refusalText(role, Action::Reverse));
 }
 
 THistoryTab::~THistoryTab()
@@ -339,7 +378,10 @@ void THistoryTab::doQuery()
 {
     TDemoDM &dm = DemoDM();
     const HistoryQuery::Filter f = filter(ui->rbb1->isChecked());
-    m_listTable = f.history ? Receipts::Table::History : Receipts::Table::Deleted;
+    const Receipts::Table table = f.history ? Receipts::Table::History : Receipts::Table::Deleted;
+    if (table != m_listTable)
+        m_list->setColumns(listColumns(!f.history));
+    m_listTable = table;
     HistoryQuery::Totals totals;
     if (!HistoryQuery::openList(dm, dm.qlshz, f, &totals)) {
         showEmptyList();
@@ -377,21 +419,8 @@ int THistoryTab::selectedRow() const
 
 void THistoryTab::deleteSelectedRow()
 {
-    Operation::run([this] {
-        const int row = selectedRow();
-        if (!ScreenKeys::confirmDeleteRow(row))
-            return;
-        const qint64 iid = m_list->fieldValue(row, QStringLiteral("iid")).toLongLong();
-        TDemoDM &dm = DemoDM();
-        {
-            DbTransaction tx(dm);
-            Receipts::removeRow(dm, m_listTable, iid);
-            tx.commit();
-        }
-        emit DataEvents().receiptsChanged();
-        // The row goes; the others keep their numbers and the totals stay.
-        removeListedRow(row);
-    });
+    // Ctrl+Delete is 作废 of the selected receipt, as "作废一张单据".
+    Operation::run([this] { voidSelected(); });
 }
 
 // ------------------------------------------------------------------ moves
@@ -438,10 +467,14 @@ void THistoryTab::doRestore()
     const QString sjxh = m_list->fieldValue(row, QStringLiteral("sjxh")).toString();
     TDemoDM &dm = DemoDM();
     // A receipt that is no longer in the history (restored a moment ago,
-    // or listed from the deleted receipts) is not moved again: the move
-    // would first remove the current receipt with this number and then
-    // find nothing to put back.
+    // or listed from the deleted receipts) is not moved again; it is opened
+    // where it is.
     if (Receipts::inHistory(dm, sjxh)) {
+        // A current receipt holds the number: nothing is moved or replaced.
+        if (Receipts::inCurrent(dm, sjxh)) {
+            Dialogs::message(Receipts::restoreTakenText(sjxh));
+            return;
+        }
         Receipts::restore(dm, sjxh);
         emit DataEvents().receiptsChanged();
     }
@@ -451,29 +484,65 @@ void THistoryTab::doRestore()
 
 void THistoryTab::SpeedButton23Click()
 {
-    Operation::run([this] { doDelete(); });
+    Operation::run([this] { voidSelected(); });
 }
 
-void THistoryTab::doDelete()
+void THistoryTab::voidSelected()
 {
-    if (ui->rbb2->isChecked()) {
-        Dialogs::message(QStringLiteral("请先选择“历史数据”"));
+    if (!ui->rbb1->isChecked()) {
+        Dialogs::message(kVoidedKept);
         return;
     }
     TDemoDM &dm = DemoDM();
-    if (!dm.qlshz.isOpen())
-        return;
     const int row = selectedRow();
     if (row < 0)
         return;
     const QString sjxh = m_list->fieldValue(row, QStringLiteral("sjxh")).toString();
     const QString lbmc = m_list->fieldValue(row, QStringLiteral("lbmc")).toString();
-    if (!Dialogs::question(QStringLiteral("您确定要删除单据号为：%1的数据吗？").arg(sjxh)))
+    // Whatever refuses it (paid: 红冲 instead; the role; the number's
+    // state) is said before anything is asked.
+    if (const QString refused = ReceiptBook::voidRefusal(dm, Receipts::Table::History, sjxh, lbmc); !refused.isEmpty()) {
+        Dialogs::message(refused);
         return;
-    Receipts::removeFromHistory(dm, sjxh, lbmc);
-    emit DataEvents().receiptsChanged();
+    }
+    const std::optional<QString> reason =
+        Dialogs::askText(QStringLiteral("您确定要作废单据号为：%1的收据吗？作废后号码不再使用。请填写作废原因：").arg(sjxh));
+    if (!reason)
+        return;
+    ReceiptBook::voidReceipt(dm, Receipts::Table::History, sjxh, lbmc, *reason);
     // The row is gone; the others keep their numbers, the totals stay.
     removeListedRow(row);
+}
+
+void THistoryTab::btnReverseClick()
+{
+    Operation::run([this] { doReverse(); });
+}
+
+void THistoryTab::doReverse()
+{
+    TDemoDM &dm = DemoDM();
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    if (!ui->rbb1->isChecked()) {
+        Dialogs::message(QStringLiteral("作废的收据不能红冲。要红冲历史收据，请先选择“历史数据”。"));
+        return;
+    }
+    const QString sjxh = m_list->fieldValue(row, QStringLiteral("sjxh")).toString();
+    const QString lbmc = m_list->fieldValue(row, QStringLiteral("lbmc")).toString();
+    if (const QString refused = ReceiptBook::reverseRefusal(dm, sjxh, lbmc); !refused.isEmpty()) {
+        Dialogs::message(refused);
+        return;
+    }
+    const std::optional<QString> reason = Dialogs::askText(
+        QStringLiteral("红冲单据号为：%1的收据：将开一张金额为负的红冲单并退回其收款。请填写红冲原因：").arg(sjxh));
+    if (!reason)
+        return;
+    const ReceiptRow reversing =
+        ReceiptBook::reverse(dm, sjxh, lbmc, *reason, QDateTime(DateText::today(), QTime::currentTime()));
+    Dialogs::message(
+        QStringLiteral("收据 %1 已红冲。红冲单号为 %2，已存入当前单据，可在“单据录入打印”中打印。").arg(sjxh, reversing.sjxh));
 }
 
 void THistoryTab::removeListedRow(int row)

@@ -41,8 +41,10 @@ struct THistoryServices
 // The third tab, "历史单据查询": finds archived (or deleted) receipts by
 // household name, serial number, date range, year and month, numbers the
 // listed history receipts 1, 2, 3 ... in pxxh, shows count and total, and
-// works on the list: restore a receipt for change, delete it, print a range
-// of the numbers, export the list to a spreadsheet file. It also owns the
+// works on the list: restore a receipt for change (never over a current
+// receipt of its number), void it (作废: kept among the deleted receipts
+// with its reason), reverse a paid one (红冲), print a range of the
+// numbers, export the list to a spreadsheet file. It also owns the
 // archiving of all current receipts (the entry tab's "单据导出到历史表").
 class THistoryTab : public QWidget
 {
@@ -73,13 +75,14 @@ public:
     void rbb1Click();            // 历史数据
     void rbb2Click();            // 删除数据
     void SpeedButton5Click();    // 修改/重打印: back to the current receipts
-    void SpeedButton23Click();   // 删除一张单据
+    void SpeedButton23Click();   // 作废一张单据 (the history receipt is voided)
+    void btnReverseClick();      // 红冲 of the selected paid receipt
     void SpeedButton37Click();   // 批量打印
     void SpeedButton29Click();   // 导出Excel
     void SpeedButton20Click();   // 单据导出到历史表 (the button is on the entry tab)
     void BitBtn7Click();         // date picker of Edit17
     void BitBtn8Click();         // date picker of Edit18
-    void deleteSelectedRow();    // Ctrl+Delete in DBGrid5
+    void deleteSelectedRow();    // Ctrl+Delete in DBGrid5: 作废, as SpeedButton23
 
     // The row of DBGrid5 that the operations work on (-1: none).
     int selectedRow() const;
@@ -115,7 +118,12 @@ private:
     HistoryQuery::Filter filter(bool history) const;
     void doQuery();
     void doRestore();
-    void doDelete();
+    // 作废 of the selected history receipt: the refusal first, then the
+    // reason; nothing on the list of the deleted receipts.
+    void voidSelected();
+    void doReverse();
+    // The controls the operator's role may not use are disabled.
+    void gateByRole();
     void doBatch();
     void doExport();
     void doArchive();

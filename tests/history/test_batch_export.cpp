@@ -245,10 +245,11 @@ void TestBatchExport::batchNeedsAList()
     control<QPushButton>(fx.f(), "SpeedButton37")->click();
     QCOMPARE(fx.dialogs.texts(), QStringList{"请先查询数据！"});
     fx.insert("P_ORDERDBAK", {"00000001", "甲"});
+    TestSql::adoptReceipts();
     fx.query();
     fx.select(0);
-    fx.dialogs.answer(true);
-    control<QPushButton>(fx.f(), "SpeedButton23")->click();    // the only row deleted: the list is open and empty
+    fx.dialogs.type(QStringLiteral("作废"));
+    control<QPushButton>(fx.f(), "SpeedButton23")->click();    // the only row voided: the list is open and empty
     fx.dialogs.clear();
     control<QPushButton>(fx.f(), "SpeedButton37")->click();
     QCOMPARE(fx.dialogs.texts(), QStringList{"没有您需要批量打印的数据！"});

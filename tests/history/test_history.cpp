@@ -53,7 +53,7 @@ private slots:
     void deletedQueryIgnoresYearAndKeepsNumbers();
     void optionsRerunAndBatchButton();
     void reloadSetsYearAndEmptiesMonth();
-    void ctrlDeleteRemovesForGood();
+    void ctrlDeleteVoids();
     void ctrlDeleteCancelled();
     void archiveEmpty();
     void archiveAnsweredNo();
@@ -61,9 +61,9 @@ private slots:
     void restoreKeepsIidAndEntryOrder();
     void restoreTwiceLosesNothing();
     void restoreWithoutList();
-    void deleteCopiesAndLeavesGap();
-    void deleteRefusedForDeletedList();
-    void deleteAnsweredNo();
+    void voidCopiesAndLeavesGap();
+    void voidRefusedForDeletedList();
+    void voidWithoutReason();
     void datePickerButtons();
     void datePickerButtonKeepsTheRowStill();
     void moneyTotalHasTwoDecimals_data();
@@ -167,6 +167,8 @@ void TestHistory::longListScrolledToTheEnd()
                            " select printf('%08d', i), '销售单', '户' || i, '2024', printf('%02d', 1 + (i - 1) * 12 / %1),"
                            " '2024-03-01', i % 97 + 0.5, 7 from n")
                 .arg(rows));
+    if (!deleted.isEmpty())
+        TestSql::adoptReceipts();   // the rows deleted are voided through the store
     QStringList order;   // serials in list order
     double total = 0;
     for (int i = 1; i <= rows; ++i) {
@@ -190,7 +192,7 @@ void TestHistory::longListScrolledToTheEnd()
         numbers << i;
     for (int row : deleted) {
         fx.select(row);
-        fx.dialogs.answer(true);
+        fx.dialogs.type(QStringLiteral("作废"));
         QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
         order.removeAt(row);
         numbers.removeAt(row);
@@ -356,32 +358,38 @@ void TestHistory::reloadSetsYearAndEmptiesMonth()
     QCOMPARE(fx.listed(), QStringList{"00000001"});
 }
 
-void TestHistory::ctrlDeleteRemovesForGood()
+// Ctrl+Delete voids the receipt as "作废一张单据" does: the reason is
+// asked, the row leaves the list (the others keep their numbers, the
+// totals stay) and the receipt is kept among the deleted ones.
+void TestHistory::ctrlDeleteVoids()
 {
     Fixture fx;
     fx.insert("P_ORDERDBAK", {"00000001", "甲"});
     fx.insert("P_ORDERDBAK", {"00000002", "乙"});
     fx.insert("P_ORDERDBAK", {"00000003", "丙"});
+    TestSql::adoptReceipts();
     fx.query();
     fx.select(1);
-    fx.dialogs.answer(true);
+    fx.dialogs.type(QStringLiteral("重复开票"));
     QTest::keyClick(control<QTableView>(fx.f(), "DBGrid5"), Qt::Key_Delete, Qt::ControlModifier);
-    QCOMPARE(fx.dialogs.last(), QStringLiteral("Delete record?"));
+    QCOMPARE(fx.dialogs.shown().size(), 1);
+    QCOMPARE(fx.dialogs.shown().first().kind, Dialogs::Kind::Text);
     QCOMPARE(fx.listed(), (QStringList{"00000001", "00000003"}));
     QCOMPARE(fx.listed("pxxh"), (QStringList{"1", "3"}));
     QCOMPARE(fx.statusPanel(1), QStringLiteral("3"));
-    QCOMPARE(fx.value("select count(*) as v from p_orderd_del").toInt(), 0);
+    QCOMPARE(fx.value("select count(*) as v from p_orderd_del").toInt(), 1);
     control<QRadioButton>(fx.f(), "rbb2")->click();
-    QCOMPARE(fx.listed(), QStringList{});
+    QCOMPARE(fx.listed(), QStringList{"00000002"});
 }
 
 void TestHistory::ctrlDeleteCancelled()
 {
     Fixture fx;
     fx.insert("P_ORDERDBAK", {"00000001", "甲"});
+    TestSql::adoptReceipts();
     fx.query();
-    fx.dialogs.answer(false);
     QTest::keyClick(control<QTableView>(fx.f(), "DBGrid5"), Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(fx.dialogs.shown().size(), 1);
     QCOMPARE(fx.listed(), QStringList{"00000001"});
     QCOMPARE(fx.value("select count(*) as v from P_ORDERDBAK").toInt(), 1);
 }
@@ -491,20 +499,21 @@ void TestHistory::restoreWithoutList()
     QCOMPARE(fx.dialogs.count(), 0);
 }
 
-void TestHistory::deleteCopiesAndLeavesGap()
+void TestHistory::voidCopiesAndLeavesGap()
 {
     Fixture fx;
-    const qint64 iid = fx.insert("P_ORDERDBAK", {"00000001", "甲"});
+    fx.insert("P_ORDERDBAK", {"00000001", "甲"});
     fx.insert("P_ORDERDBAK", {"00000002", "乙"});
     fx.insert("P_ORDERDBAK", {"00000002", "乙", "2024", "03", "2024-03-01", 10, "其它单"});
     fx.insert("P_ORDERDBAK", {"00000003", "丙"});
+    TestSql::adoptReceipts();
     fx.query();
     QCOMPARE(fx.listed("pxxh"), (QStringList{"1", "2", "3", "4"}));
     fx.select(1);
     const QString lbmc = fx.history()->listModel()->fieldValue(1, "lbmc").toString();
-    fx.dialogs.answer(true);
+    fx.dialogs.type(QStringLiteral("开错户"));
     control<QPushButton>(fx.f(), "SpeedButton23")->click();
-    QCOMPARE(fx.dialogs.texts(), QStringList{"您确定要删除单据号为：00000002的数据吗？"});
+    QCOMPARE(fx.dialogs.texts(), QStringList{"您确定要作废单据号为：00000002的收据吗？作废后号码不再使用。请填写作废原因："});
     QCOMPARE(fx.dialogs.shown().first().caption, QStringLiteral("询问"));
     // Only the row of that number and category moved, whole.
     QCOMPARE(fx.value("select count(*) as v from p_orderd_del where sjxh = '00000002' and lbmc = :l", {{"l", lbmc}}).toInt(), 1);
@@ -512,29 +521,29 @@ void TestHistory::deleteCopiesAndLeavesGap()
     QCOMPARE(fx.value("select pxxh as v from p_orderd_del").toInt(), 2);
     QCOMPARE(fx.listed("pxxh"), (QStringList{"1", "3", "4"}));
     QCOMPARE(fx.statusPanel(1), QStringLiteral("4"));
-    Q_UNUSED(iid);
 }
 
-void TestHistory::deleteRefusedForDeletedList()
+void TestHistory::voidRefusedForDeletedList()
 {
     Fixture fx;
     fx.insert("P_ORDERDBAK", {"00000001", "甲"});
     fx.insert("p_orderd_del", {"00000002", "乙"});
+    TestSql::adoptReceipts();
     control<QRadioButton>(fx.f(), "rbb2")->click();
     control<QPushButton>(fx.f(), "SpeedButton23")->click();
-    QCOMPARE(fx.dialogs.texts(), QStringList{"请先选择“历史数据”"});
+    QCOMPARE(fx.dialogs.texts(), QStringList{"作废的收据永久保留，不能删除。要作废历史收据，请先选择“历史数据”。"});
     QCOMPARE(fx.value("select count(*) as v from p_orderd_del").toInt(), 1);
 }
 
-void TestHistory::deleteAnsweredNo()
+void TestHistory::voidWithoutReason()
 {
     Fixture fx;
     fx.insert("P_ORDERDBAK", {"00000001", "甲"});
+    TestSql::adoptReceipts();
     control<QPushButton>(fx.f(), "SpeedButton23")->click();     // no list yet: nothing asked
     QCOMPARE(fx.dialogs.count(), 0);
     fx.query();
-    fx.dialogs.answer(false);
-    control<QPushButton>(fx.f(), "SpeedButton23")->click();
+    control<QPushButton>(fx.f(), "SpeedButton23")->click();     // the reason box cancelled
     QCOMPARE(fx.dialogs.count(), 1);
     QCOMPARE(fx.value("select count(*) as v from P_ORDERDBAK").toInt(), 1);
     QCOMPARE(fx.value("select count(*) as v from p_orderd_del").toInt(), 0);
