@@ -415,6 +415,13 @@ void TBaseDataTab::doDeleteEmployee()
 void TBaseDataTab::deleteEmployeeRow()
 {
     Operation::run([this] {
+        // The list takes the key whatever the role; the store would refuse
+        // after the question, so the question is not asked.
+        if (const Operators::Operator &op = Operators::current();
+            !Operators::allows(op.role, Operators::Action::ManageEmployees)) {
+            Dialogs::message(Operators::refusalText(op.role, Operators::Action::ManageEmployees));
+            return;
+        }
         const int row = employeeRow();
         if (!ScreenKeys::confirmDeleteRow(row))
             return;
@@ -434,6 +441,12 @@ void TBaseDataTab::doChangePassword()
         return;
     const QString name = m_employees->fieldValue(row, QStringLiteral("zgxm")).toString();
     const QString code = m_employees->fieldValue(row, QStringLiteral("py")).toString();
+    // One's own password, or anyone's for who manages the employees.
+    if (const Operators::Operator &op = Operators::current();
+        code.compare(op.code, Qt::CaseInsensitive) != 0 && !Operators::allows(op.role, Operators::Action::ManageEmployees)) {
+        Dialogs::message(Operators::refusalText(op.role, Operators::Action::ManageEmployees));
+        return;
+    }
     if (!Dialogs::question(QStringLiteral("您确定要修改姓名为：") + name + QStringLiteral("的密码吗？")))
         return;
     if (m_services.openPasswordDialog)

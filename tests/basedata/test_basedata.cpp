@@ -781,20 +781,39 @@ private slots:
         check(&tab, Role::Admin);
     }
 
-    // A clerk who reaches the employee list anyway (Ctrl+Delete) is refused
-    // by the store, and told so.
-    void ctrlDeleteOfAnEmployeeIsRefusedForAClerk()
+    // A clerk who reaches the employee list anyway (Ctrl+Delete) is told he
+    // may not, without a question; 密码修改 opens only for his own row.
+    void employeeListRefusesAClerk_data()
     {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("ctrlDelete");
+        QTest::addColumn<bool>("dialogOpened");
+        QTest::newRow("Ctrl+Delete of his own row") << 1 << true << false;
+        QTest::newRow("Ctrl+Delete of another's row") << 0 << true << false;
+        QTest::newRow("password of his own row") << 1 << false << true;
+        QTest::newRow("password of another's row") << 0 << false << false;
+    }
+    void employeeListRefusesAClerk()
+    {
+        QFETCH(int, row);
+        QFETCH(bool, ctrlDelete);
+        QFETCH(bool, dialogOpened);
         Fixture fx;
         fx.exec("insert into zgxxb (zgxm, py, mm, bz, js) values ('小王', 'w1', '1', '抄表人', '收费员')");
         fx.tab->reload();
         const QString before = employeeTables();
-        AsOperator clerk(QStringLiteral("小王"), Role::Clerk);
-        fx.selectRow(control<QTableView>(fx.f(), "DBGrid4"), 1);
+        Operators::Scope clerk(*Operators::load(DemoDM(), QStringLiteral("w1")));
+        fx.selectRow(control<QTableView>(fx.f(), "DBGrid4"), row);
         fx.dialogs.answer(true);
-        fx.tab->deleteEmployeeRow();
+        if (ctrlDelete)
+            fx.tab->deleteEmployeeRow();
+        else
+            control<QPushButton>(fx.f(), "SpeedButton25")->click();
         QCOMPARE(employeeTables(), before);
-        QVERIFY2(fx.dialogs.last().contains(QStringLiteral("不能维护职员")), qPrintable(fx.dialogs.last()));
+        QCOMPARE(fx.passwordDialogs.size(), dialogOpened ? 1 : 0);
+        if (!dialogOpened) {
+            QCOMPARE(fx.dialogs.texts(), QStringList{Operators::refusalText(Role::Clerk, Operators::Action::ManageEmployees)});
+        }
     }
 };
 
