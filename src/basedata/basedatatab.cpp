@@ -434,13 +434,21 @@ void TBaseDataTab::SpeedButton25Click()
     Operation::run([this] { doChangePassword(); });
 }
 
-void TBaseDataTab::doChangePassword()
+std::optional<TBaseDataTab::EmployeeRow> TBaseDataTab::currentEmployee() const
 {
     const int row = employeeRow();
     if (!Employees::listIsOpen(DemoDM()) || row < 0)
+        return std::nullopt;
+    return EmployeeRow{m_employees->fieldValue(row, QStringLiteral("zgxm")).toString(),
+                       m_employees->fieldValue(row, QStringLiteral("py")).toString()};
+}
+
+void TBaseDataTab::doChangePassword()
+{
+    const std::optional<EmployeeRow> employee = currentEmployee();
+    if (!employee)
         return;
-    const QString name = m_employees->fieldValue(row, QStringLiteral("zgxm")).toString();
-    const QString code = m_employees->fieldValue(row, QStringLiteral("py")).toString();
+    const auto &[name, code] = *employee;
     // One's own password, or anyone's for who manages the employees.
     if (const Operators::Operator &op = Operators::current();
         code.compare(op.code, Qt::CaseInsensitive) != 0 && !Operators::allows(op.role, Operators::Action::ManageEmployees)) {
@@ -453,13 +461,6 @@ void TBaseDataTab::doChangePassword()
         m_services.openPasswordDialog(code);
 }
 
-// ---------------------------------------------------------- direct printing
-
-void TBaseDataTab::cbdyClick()
-{
-    Global().strdyf = ui->cbdy->isChecked() ? QStringLiteral("Y") : QStringLiteral("N");
-}
-
 void TBaseDataTab::setRoleClick()
 {
     Operation::run([this] { doSetRole(); });
@@ -467,11 +468,10 @@ void TBaseDataTab::setRoleClick()
 
 void TBaseDataTab::doSetRole()
 {
-    const int row = employeeRow();
-    if (!Employees::listIsOpen(DemoDM()) || row < 0)
+    const std::optional<EmployeeRow> employee = currentEmployee();
+    if (!employee)
         return;
-    const QString name = m_employees->fieldValue(row, QStringLiteral("zgxm")).toString();
-    const QString code = m_employees->fieldValue(row, QStringLiteral("py")).toString();
+    const auto &[name, code] = *employee;
     const std::optional<Operators::Role> role = Operators::roleOf(ui->cRole->currentText());
     if (!role)
         return;
@@ -487,6 +487,13 @@ void TBaseDataTab::doSetRole()
             emit DataEvents().operatorChanged();
         }
     }
+}
+
+// ---------------------------------------------------------- direct printing
+
+void TBaseDataTab::cbdyClick()
+{
+    Global().strdyf = ui->cbdy->isChecked() ? QStringLiteral("Y") : QStringLiteral("N");
 }
 
 // ------------------------------------------------------------- unit prices

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace Ui {
 class TBaseDataTab;
@@ -84,6 +85,14 @@ private:
     void doDeleteEmployee();
     void doChangePassword();
     void doSetRole();
+    // The name and code of the employee list's current row; nullopt when
+    // the list is closed or empty.
+    struct EmployeeRow
+    {
+        QString name;
+        QString code;
+    };
+    std::optional<EmployeeRow> currentEmployee() const;
     // Removes the row's record (by its iid) with the store's remove step.
     void deleteRowOf(void (*remove)(TDemoDM &, qint64), TGridModel *model, int row);
 
