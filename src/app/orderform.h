@@ -41,7 +41,8 @@ public:
     bool printReceipt();
 
     // "收款" on a receipt (from the current list, the history list or the
-    // collection tab): the payment with the entry tab's payee, the receipt
+    // collection tab): the payment with the logged-in employee as payee
+    // (whatever the entry tab's 收款人 shows), the receipt
     // printed as the entry tab prints; every list that shows it reads it
     // again on DataEvents().paymentsChanged. Returns whether the payment was
     // recorded.

@@ -2,17 +2,20 @@
 #include "ui_basedatatab.h"
 
 #include "settings/global.h"
+#include "basedata/unitprices.h"
 #include "common/dialogs.h"
 #include "common/gridmodel.h"
 #include "common/lengthlimit.h"
 #include "common/frontpage.h"
 #include "common/operation.h"
+#include "common/rolegate.h"
 #include "common/screenkeys.h"
 #include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/community.h"
 #include "data/employeestore.h"
 #include "data/householdstore.h"
+#include "data/operators.h"
 #include "data/schema.h"
 #include "login/formmmxg.h"
 
@@ -51,6 +54,7 @@ TBaseDataTab::TBaseDataTab(QWidget *parent) : QWidget(parent), ui(new Ui::TBaseD
         {QStringLiteral("zgxm"), QStringLiteral("姓名"), 120, {}},
         {QStringLiteral("py"), QStringLiteral("编号"), 100, {}},
         {QStringLiteral("bz"), QStringLiteral("类型"), 100, {}},
+        {QStringLiteral("js"), QStringLiteral("角色"), 80, {}},
     });
     m_employees->showIn(ui->DBGrid4);
     for (QTableView *grid : {ui->DBGrid1, ui->DBGrid4})
@@ -90,6 +94,10 @@ TBaseDataTab::TBaseDataTab(QWidget *parent) : QWidget(parent), ui(new Ui::TBaseD
     for (const auto &l : limits)
         TLengthLimit::apply(l.edit, Schema::textSize(QLatin1String(l.table), QLatin1String(l.column)), l.field);
 
+    // New employees are clerks unless another role is chosen.
+    ui->cRole->addItems(Operators::roleTexts());
+    ui->cRole->setCurrentText(Operators::roleText(Operators::Role::Clerk));
+
     ui->ComboBox1->setMinimumWidth(110);
     ui->ComboBox1->setCompleter(nullptr);
     ui->ComboBox1->setCurrentIndex(-1);
@@ -116,8 +124,31 @@ TBaseDataTab::TBaseDataTab(QWidget *parent) : QWidget(parent), ui(new Ui::TBaseD
     connect(ui->SpeedButton18, &QPushButton::clicked, this, &TBaseDataTab::SpeedButton18Click);
     connect(ui->SpeedButton25, &QPushButton::clicked, this, &TBaseDataTab::SpeedButton25Click);
     connect(ui->cbdy, &QCheckBox::clicked, this, &TBaseDataTab::cbdyClick);
+    connect(ui->cSetRole, &QPushButton::clicked, this, &TBaseDataTab::setRoleClick);
+    connect(ui->cSavePrices, &QPushButton::clicked, this, &TBaseDataTab::savePricesClick);
+    // A picked employee shows his role.
+    connect(ui->DBGrid4, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        if (const auto role = Operators::roleOf(m_employees->fieldValue(index.row(), QStringLiteral("js")).toString()))
+            ui->cRole->setCurrentText(Operators::roleText(*role));
+    });
 
     m_services = TBaseDataServices::defaults(this);
+    connect(&DataEvents(), &TDataEvents::operatorChanged, this, &TBaseDataTab::applyRole);
+    applyRole();
+}
+
+void TBaseDataTab::applyRole()
+{
+    const Operators::Role role = Operators::current().role;
+    const auto gate = [role](std::initializer_list<QWidget *> controls, Operators::Action action) {
+        for (QWidget *c : controls)
+            RoleGate::gate(c, Operators::allows(role, action), Operators::refusalText(role, action));
+    };
+    // 密码修改 stays: everyone changes his own password (the store refuses another's).
+    gate({ui->Edit10, ui->Edit11, ui->ComboBox1, ui->Edit12, ui->Edit13, ui->cRole, ui->SpeedButton17,
+          ui->SpeedButton18, ui->cSetRole},
+         Operators::Action::ManageEmployees);
+    gate({ui->cPrice, ui->cWaterPrice, ui->cSavePrices}, Operators::Action::ChangePrices);
 }
 
 TBaseDataServices TBaseDataServices::defaults(QWidget *parent)
@@ -161,6 +192,9 @@ void TBaseDataTab::reload()
         Households::openOtherLists(DemoDM());
     });
     ui->cbdy->setChecked(Global().strdyf == QLatin1String("Y"));
+    const UnitPrices::Prices prices = UnitPrices::current(Global());
+    ui->cPrice->setText(prices.electricity);
+    ui->cWaterPrice->setText(prices.water);
 }
 
 int TBaseDataTab::householdRow() const
@@ -342,7 +376,8 @@ void TBaseDataTab::doSaveEmployee()
             Dialogs::message(QStringLiteral("员工编号相同，不能保存！"));
             return;
         }
-        Employees::add(dm, {name, code, type, password});
+        Employees::add(dm, {name, code, type, password,
+                            Operators::roleOf(ui->cRole->currentText()).value_or(Operators::Role::Clerk)});
         tx.commit();
     }
     reloadEmployees();
@@ -380,6 +415,13 @@ void TBaseDataTab::doDeleteEmployee()
 void TBaseDataTab::deleteEmployeeRow()
 {
     Operation::run([this] {
+        // The list takes the key whatever the role; the store would refuse
+        // after the question, so the question is not asked.
+        if (const Operators::Operator &op = Operators::current();
+            !Operators::allows(op.role, Operators::Action::ManageEmployees)) {
+            Dialogs::message(Operators::refusalText(op.role, Operators::Action::ManageEmployees));
+            return;
+        }
         const int row = employeeRow();
         if (!ScreenKeys::confirmDeleteRow(row))
             return;
@@ -392,17 +434,59 @@ void TBaseDataTab::SpeedButton25Click()
     Operation::run([this] { doChangePassword(); });
 }
 
-void TBaseDataTab::doChangePassword()
+std::optional<TBaseDataTab::EmployeeRow> TBaseDataTab::currentEmployee() const
 {
     const int row = employeeRow();
     if (!Employees::listIsOpen(DemoDM()) || row < 0)
+        return std::nullopt;
+    return EmployeeRow{m_employees->fieldValue(row, QStringLiteral("zgxm")).toString(),
+                       m_employees->fieldValue(row, QStringLiteral("py")).toString()};
+}
+
+void TBaseDataTab::doChangePassword()
+{
+    const std::optional<EmployeeRow> employee = currentEmployee();
+    if (!employee)
         return;
-    const QString name = m_employees->fieldValue(row, QStringLiteral("zgxm")).toString();
-    const QString code = m_employees->fieldValue(row, QStringLiteral("py")).toString();
+    const auto &[name, code] = *employee;
+    // One's own password, or anyone's for who manages the employees.
+    if (const Operators::Operator &op = Operators::current();
+        code.compare(op.code, Qt::CaseInsensitive) != 0 && !Operators::allows(op.role, Operators::Action::ManageEmployees)) {
+        Dialogs::message(Operators::refusalText(op.role, Operators::Action::ManageEmployees));
+        return;
+    }
     if (!Dialogs::question(QStringLiteral("您确定要修改姓名为：") + name + QStringLiteral("的密码吗？")))
         return;
     if (m_services.openPasswordDialog)
         m_services.openPasswordDialog(code);
+}
+
+void TBaseDataTab::setRoleClick()
+{
+    Operation::run([this] { doSetRole(); });
+}
+
+void TBaseDataTab::doSetRole()
+{
+    const std::optional<EmployeeRow> employee = currentEmployee();
+    if (!employee)
+        return;
+    const auto &[name, code] = *employee;
+    const std::optional<Operators::Role> role = Operators::roleOf(ui->cRole->currentText());
+    if (!role)
+        return;
+    if (!Dialogs::question(QStringLiteral("您确定要把员工%1（%2）的角色改为%3吗？").arg(name, code, Operators::roleText(*role))))
+        return;
+    TDemoDM &dm = DemoDM();
+    Employees::setRole(dm, code, *role);
+    reloadEmployees();
+    // The operator's own role changed: the screens follow it at once.
+    if (code.compare(Operators::current().code, Qt::CaseInsensitive) == 0) {
+        if (const auto op = Operators::load(dm, code)) {
+            Operators::setCurrent(*op);
+            emit DataEvents().operatorChanged();
+        }
+    }
 }
 
 // ---------------------------------------------------------- direct printing
@@ -410,4 +494,14 @@ void TBaseDataTab::doChangePassword()
 void TBaseDataTab::cbdyClick()
 {
     Global().strdyf = ui->cbdy->isChecked() ? QStringLiteral("Y") : QStringLiteral("N");
+}
+
+// ------------------------------------------------------------- unit prices
+
+void TBaseDataTab::savePricesClick()
+{
+    Operation::run([this] {
+        if (UnitPrices::change(DemoDM(), Global(), {ui->cPrice->text(), ui->cWaterPrice->text()}))
+            Dialogs::message(QStringLiteral("单价已保存：电费%1，水费%2。").arg(Global().str_dj, Global().str_djs));
+    });
 }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace Ui {
 class TBaseDataTab;
@@ -22,8 +23,10 @@ struct TBaseDataServices
 };
 
 // The second tab, "基础数据维护": the households (name, number, pinyin
-// initials) with their list, the employees who log in and sign receipts,
-// and the switch that prints a receipt directly when it is saved as new.
+// initials) with their list, the employees who log in and sign receipts
+// (with their roles), the unit prices and the switch that prints a receipt
+// directly when it is saved as new. The employees and the prices are the
+// administrators': for another role their controls are disabled, saying why.
 class TBaseDataTab : public QWidget
 {
     Q_OBJECT
@@ -51,6 +54,10 @@ public:
     void SpeedButton18Click();   // 删除 every employee of the current row's name
     void SpeedButton25Click();   // 密码修改
     void deleteEmployeeRow();    // Ctrl+Delete in DBGrid4
+    void setRoleClick();         // 设置角色 of the current row's employee
+
+    // Unit prices.
+    void savePricesClick();      // 保存单价
 
     // Direct printing.
     void cbdyClick();
@@ -68,6 +75,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Enables what the session's operator may use.
+    void applyRole();
     void reloadHouseholds();
     void reloadEmployees();
     void doSaveHousehold();
@@ -75,6 +84,15 @@ private:
     void doSaveEmployee();
     void doDeleteEmployee();
     void doChangePassword();
+    void doSetRole();
+    // The name and code of the employee list's current row; nullopt when
+    // the list is closed or empty.
+    struct EmployeeRow
+    {
+        QString name;
+        QString code;
+    };
+    std::optional<EmployeeRow> currentEmployee() const;
     // Removes the row's record (by its iid) with the store's remove step.
     void deleteRowOf(void (*remove)(TDemoDM &, qint64), TGridModel *model, int row);
 

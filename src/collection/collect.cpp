@@ -28,16 +28,17 @@ bool collect(TDemoDM &dm, const QString sjxh, const QString lbmc, const QDateTim
     // the paid receipt again, the print) leaves the payment recorded.
     bool recorded = false;
     Operation::run([&] {
+        // The payee is the employee who logged in, whatever a screen shows.
+        const Operators::Operator &op = Operators::current();
+        if (!Operators::allows(op.role, Operators::Action::TakePayment)) {
+            Dialogs::message(Operators::refusalText(op.role, Operators::Action::TakePayment), QStringLiteral("收款"));
+            return;
+        }
         if (const QString refused = Payments::refusal(dm, sjxh, lbmc); !refused.isEmpty()) {
             Dialogs::message(refused, QStringLiteral("收款"));
             return;
         }
-        const QString payee = Operators::current().name;
-        if (const Operators::Operator &op = Operators::current();
-            !Operators::allows(op.role, Operators::Action::TakePayment)) {
-            Dialogs::message(Operators::refusalText(op.role, Operators::Action::TakePayment), QStringLiteral("收款"));
-            return;
-        }
+        const QString payee = op.name;
         const std::optional<ReceiptRow> row = stored(dm, sjxh, lbmc);
         if (!row) {
             Dialogs::message(QStringLiteral("找不到收据 %1，它可能已被删除。").arg(sjxh), QStringLiteral("收款"));

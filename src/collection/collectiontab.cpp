@@ -8,11 +8,13 @@
 #include "common/filterfields.h"
 #include "common/frontpage.h"
 #include "common/gridmodel.h"
+#include "common/rolegate.h"
 #include "common/rowsmodel.h"
 #include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/employeestore.h"
 #include "data/householdstore.h"
+#include "data/operators.h"
 #include "print/pdfprint.h"
 #include "print/reminderjob.h"
 #include "sheet/rowsheet.h"
@@ -22,6 +24,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -105,7 +108,7 @@ TCollectionTab::TCollectionTab(QWidget *parent)
     connect(ui->cArrears->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { showUnpaidOf(current.row()); });
     connect(ui->cUnpaid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) { ui->cCollect->setEnabled(current.row() >= 0); });
+            &TCollectionTab::updateCollectButton);
     connect(ui->cUnpaid, &QTableView::doubleClicked, this, [this] { collectSelected(); });
 
     // 收费日报
@@ -117,6 +120,9 @@ TCollectionTab::TCollectionTab(QWidget *parent)
     connect(ui->cQueryTakings, &QPushButton::clicked, this, &TCollectionTab::queryTakings);
     connect(ui->cExportTakings, &QPushButton::clicked, this, &TCollectionTab::exportTakings);
     connect(ui->cPrintTakings, &QPushButton::clicked, this, &TCollectionTab::printTakings);
+    connect(ui->cUndoPayment, &QPushButton::clicked, this, &TCollectionTab::undoSelectedPayment);
+    connect(ui->cTakings->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TCollectionTab::updateUndoButton);
 
     // The lists show what is stored: while the tab is in front they are read
     // again after every change of receipts or payments, and after the
@@ -127,6 +133,42 @@ TCollectionTab::TCollectionTab(QWidget *parent)
     for (auto changed : {&TDataEvents::receiptsChanged, &TDataEvents::paymentsChanged})
         connect(&DataEvents(), changed, this, &TCollectionTab::reloadIfShown);
     connect(&DataEvents(), &TDataEvents::reconnected, this, &TCollectionTab::reloadIfShown);
+    connect(&DataEvents(), &TDataEvents::operatorChanged, this, &TCollectionTab::applyRole);
+    applyRole();
+}
+
+void TCollectionTab::applyRole()
+{
+    const Operators::Operator &op = Operators::current();
+    // A clerk's takings are his own: the payee is his name, fixed.
+    const bool everyone = Operators::allows(op.role, Operators::Action::AllTakings);
+    RoleGate::gate(ui->cPayee, everyone, Operators::refusalText(op.role, Operators::Action::AllTakings));
+    if (!everyone)
+        ui->cPayee->setEditText(op.name);
+    else if (ui->cPayee->currentText() != kAllPayees && ui->cPayee->findText(ui->cPayee->currentText()) < 0)
+        ui->cPayee->setEditText(kAllPayees);   // the name of the clerk who was logged in before
+    updateCollectButton();
+    updateUndoButton();
+}
+
+void TCollectionTab::updateCollectButton()
+{
+    const Operators::Operator &op = Operators::current();
+    const bool allowed = Operators::allows(op.role, Operators::Action::TakePayment);
+    const bool chosen = ui->cUnpaid->currentIndex().row() >= 0 && m_unpaidRows->rowCount() > 0;
+    RoleGate::gate(ui->cCollect, allowed && chosen,
+                   allowed ? QString() : Operators::refusalText(op.role, Operators::Action::TakePayment));
+}
+
+void TCollectionTab::updateUndoButton()
+{
+    const Operators::Operator &op = Operators::current();
+    const bool allowed = Operators::allows(op.role, Operators::Action::UndoOwnPayment)
+        || Operators::allows(op.role, Operators::Action::UndoAnyPayment);
+    const int row = ui->cTakings->currentIndex().row();
+    const bool chosen = row >= 0 && row < m_takings.rows.size();
+    RoleGate::gate(ui->cUndoPayment, allowed && chosen,
+                   allowed ? QString() : Operators::refusalText(op.role, Operators::Action::UndoOwnPayment));
 }
 
 TCollectionTab::~TCollectionTab()
@@ -150,6 +192,7 @@ void TCollectionTab::reload()
         ui->cPayee->addItem(kAllPayees);
         ui->cPayee->addItems(Employees::namesOfType(dm, QStringLiteral("收款人")));
         ui->cPayee->setEditText(payee.isEmpty() ? kAllPayees : payee);
+        applyRole();
         // The arrears are what the tab is opened for: listed at once.
         queryArrears();
         if (m_takingsShown)
@@ -221,7 +264,7 @@ void TCollectionTab::showUnpaidOf(int line)
     m_unpaidRows->setRows(lines);
     if (!receipts.isEmpty())
         ui->cUnpaid->setCurrentIndex(m_unpaidList->index(0, 0));
-    ui->cCollect->setEnabled(!receipts.isEmpty());
+    updateCollectButton();
 }
 
 void TCollectionTab::collectSelected()
@@ -333,6 +376,10 @@ Payments::TakingsFilter TCollectionTab::takingsFilter() const
         throw AppError(QStringLiteral("起始日期不能晚于截止日期。"));
     const QString payee = ui->cPayee->currentText().trimmed();
     f.payee = payee == kAllPayees ? QString() : payee;
+    // Whatever the field holds, a clerk reads his own takings only.
+    if (const Operators::Operator &op = Operators::current();
+        !Operators::allows(op.role, Operators::Action::AllTakings))
+        f.payee = op.name;
     return f;
 }
 
@@ -357,6 +404,7 @@ void TCollectionTab::showTakings()
     for (const Payments::TakingsRow &r : std::as_const(m_takings.rows))
         lines.append(CollectionLists::takingsLine(r));
     m_takingsRows->setRows(lines);
+    updateUndoButton();
     ui->cTakingsStatus->setText(QStringLiteral("收款笔数：%1　收款合计：%2元").arg(m_takings.count).arg(FormatMoney(m_takings.total)));
 }
 
@@ -380,5 +428,35 @@ void TCollectionTab::printTakings()
     RunShowingErrors([this] {
         const Payments::TakingsFilter f = readTakings();
         PdfPrint::printRows(CollectionLists::takingsRows(m_takings, CollectionLists::takingsTitle(f)), QStringLiteral("收费日报"));
+    });
+}
+
+void TCollectionTab::undoSelectedPayment()
+{
+    RunShowingErrors([this] {
+        const int row = ui->cTakings->currentIndex().row();
+        if (row < 0 || row >= m_takings.rows.size()) {
+            Dialogs::message(QStringLiteral("请先在收费日报中选择一笔收款。"), QStringLiteral("撤销收款"));
+            return;
+        }
+        const Payments::Payment p = m_takings.rows[row].payment;
+        TDemoDM &dm = DemoDM();
+        const QDateTime now(DateText::today(), QTime::currentTime());
+        if (const QString refused = Payments::undoRefusal(dm, p.iid, now.date()); !refused.isEmpty()) {
+            Dialogs::message(refused, QStringLiteral("撤销收款"));
+            return;
+        }
+        const std::optional<QString> reason =
+            Dialogs::askText(QStringLiteral("撤销收据 NO.%1 的收款（%2 %3，%4 元，收款人：%5）：将记一笔负数的冲销，收据回到未付款。\n请填写撤销的原因：")
+                                 .arg(p.sjxh, p.sksj, p.skfs, FormatMoney(p.je), p.skr),
+                             QStringLiteral("撤销收款"));
+        if (!reason)
+            return;
+        const Payments::Payment undone = Payments::undo(dm, p.iid, *reason, now);
+        emit DataEvents().paymentsChanged();   // the lists read it again
+        readTakings();
+        Dialogs::message(QStringLiteral("收据 NO.%1 的收款已撤销（冲销 %2 元，%3），收据回到未付款。")
+                             .arg(undone.sjxh, FormatMoney(undone.je), undone.skfs),
+                         QStringLiteral("撤销收款"));
     });
 }

@@ -26,7 +26,9 @@ struct TCollectionServices
 
 // The tab "收费管理": "欠费查询" (the unpaid receipts per household, with
 // export, reminders and "收款" on a receipt) and "收费日报" (the payments of
-// a period by method, with export and print). The lists come from Payments
+// a period by method, with export, print and "撤销收款" of a payment). What
+// the operator's role may not use is disabled: a clerk sees only his own
+// takings, the finance office takes no payments. The lists come from Payments
 // and are made of the same rows as their files (CollectionLists); the tab
 // reads its fields, asks and shows. Taking a payment is the main window's:
 // the tab asks for it with collectRequested.
@@ -50,6 +52,7 @@ public:
     void queryTakings();       // 查询
     void exportTakings();      // 导出
     void printTakings();       // 打印
+    void undoSelectedPayment();   // 撤销收款 (the selected payment of the takings)
 
     // Re-reads the communities and payees, and the lists shown so far (when
     // the tab comes to the front, and after receipts, payments or the whole
@@ -68,6 +71,11 @@ signals:
     void collectRequested(const QString &sjxh, const QString &lbmc);
 
 private:
+    // Enables what the session's operator may use (at construction and when
+    // another employee logs in).
+    void applyRole();
+    void updateCollectButton();
+    void updateUndoButton();
     void showArrears(const QString &keptHousehold);
     void showUnpaidOf(int line);
     void showTakings();

@@ -4,8 +4,10 @@
 #include "common/dialogs.h"
 #include "common/operation.h"
 #include "common/screenkeys.h"
+#include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/employeestore.h"
+#include "data/operators.h"
 #include "data/schema.h"
 
 #include <QCloseEvent>
@@ -132,8 +134,19 @@ void TFormdl::BitBtn1Click()
     bool matches = false;
     Operation::run([&] {
         matches = Employees::passwordMatches(DemoDM(), code, ui->Edit1->text());
-        if (!matches)
+        if (!matches) {
             Dialogs::message(QStringLiteral("用户编号或密码不对！"));
+            return;
+        }
+        // The employee who logged in is the operator of the session: what is
+        // recorded from now on names him, and the screens allow what his
+        // role may do.
+        const std::optional<Operators::Operator> op = Operators::load(DemoDM(), code);
+        matches = op.has_value();
+        if (!op)
+            return;
+        Operators::setCurrent(*op);
+        emit DataEvents().operatorChanged();
     });
     if (matches)
         done(QDialog::Accepted);

@@ -9,8 +9,10 @@ class TFormdl;
 
 // The login dialog: only an employee listed in zgxxb gets in. It opens the
 // database connection itself before it lists the employee codes.
-// exec() returns Accepted after a successful login; the exit button (or a
-// database that cannot be opened) ends it with Rejected and exitChosen().
+// exec() returns Accepted after a successful login, which makes the employee
+// the session's operator (Operators::current(), DataEvents().operatorChanged);
+// the exit button (or a database that cannot be opened) ends it with Rejected
+// and exitChosen().
 class TFormdl : public QDialog
 {
     Q_OBJECT

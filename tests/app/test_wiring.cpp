@@ -13,11 +13,15 @@
 #include "entry/currentreceipts.h"
 #include "history/historytab.h"
 #include "data/demodm.h"
+#include "data/employeestore.h"
+#include "data/operators.h"
 #include "entry/entryfield.h"
 #include "entry/entrytab.h"
 #include "mainwindowfixture.h"
+#include "login/formdl.h"
 #include "print/receiptprint.h"
 #include "controls.h"
+#include "testdatabase.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"
 #include "text/datetext.h"
@@ -25,6 +29,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
 #include <QPushButton>
@@ -111,8 +116,8 @@ private slots:
     }
 
     // "收款" from the current list and from the collection tab reaches the
-    // main window: the method is asked, the payment recorded with the entry
-    // tab's payee, the receipt sent to printing (which, without a template
+    // main window: the method is asked, the payment recorded with the
+    // operator as payee (not the entry tab's 收款人), the receipt sent to printing (which, without a template
     // here, says so after the payment is kept), and the lists read again.
     void collectionFlowsThrough()
     {
@@ -162,7 +167,7 @@ private slots:
         const auto paid = Payments::paymentOf(DemoDM(), QStringLiteral("00000011"), ReceiptTerms::kCategory);
         QVERIFY(paid);
         QCOMPARE(paid->skfs, QStringLiteral("微信"));
-        QCOMPARE(paid->skr, QStringLiteral("收款甲"));
+        QCOMPARE(paid->skr, Operators::current().name);
         QCOMPARE(paid->je, 35.0);
         for (int r = 0; r < list->rowCount(); ++r)
             if (list->fieldValue(r, QStringLiteral("sjxh")).toString() == QStringLiteral("00000011")) {
@@ -190,6 +195,66 @@ private slots:
         // The tab read its list again after the commit.
         QCOMPARE(tab->arrears().count, 0);
         QCOMPARE(control<QTableView>(tab, "cArrears")->model()->rowCount(), 0);
+    }
+
+    // The payee of a payment is the employee who logged in, whatever the
+    // entry tab's 收款人 shows: here it shows another payee's name after a
+    // receipt of that payee was loaded, and both the loaded receipt and
+    // another one, paid from the list and from the collection tab, name the
+    // clerk who logged in.
+    void payeeIsTheLoggedInEmployee()
+    {
+        const Operators::Scope keep(Operators::current());   // the next test starts as this one did
+        Fixture t;
+        Employees::add(DemoDM(), {QStringLiteral("张收"), QStringLiteral("zs"), QStringLiteral("收款人"), QStringLiteral("pw"),
+                                  Operators::Role::Clerk});
+        for (const char *sjxh : {"00000031", "00000032"})
+            DemoDM().qup.run(QStringLiteral("insert into P_ORDERD(sjxh,lbmc,cmc,bhh,bhmc,nf,yf,rq,fkzt,cost,skr) "
+                                            "values(:s, :l, '东区', :h, :h, '2024', '02', '2024-03-01', :u, 20, '收款甲')"),
+                             {{"s", QString::fromLatin1(sjxh)}, {"l", ReceiptTerms::kCategory},
+                              {"h", QString::fromLatin1(sjxh).right(2)}, {"u", ReceiptTerms::kUnpaid}});
+        TestSql::adoptReceipts();
+        {
+            TFormdl login;
+            control<QComboBox>(&login, "ComboBox1")->setEditText(QStringLiteral("ZS"));
+            control<QLineEdit>(&login, "Edit1")->setText(QStringLiteral("pw"));
+            login.BitBtn1Click();
+            QCOMPARE(login.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(Operators::current().name, QStringLiteral("张收"));
+
+        t.window->currentReceipts()->OpenCurrentReceipts();
+        TGridModel *list = t.window->currentReceipts()->listModel();
+        const auto rowOf = [list](const QString &sjxh) {
+            for (int r = 0; r < list->rowCount(); ++r)
+                if (list->fieldValue(r, QStringLiteral("sjxh")).toString() == sjxh)
+                    return r;
+            return -1;
+        };
+        t.window->entryTab()->selectListedReceipt(rowOf(QStringLiteral("00000031")));
+        t.window->currentReceipts()->OrderDDbgDblClick();
+        QCOMPARE(t.child<QComboBox>("cbskr")->currentText(), QStringLiteral("收款甲"));
+
+        auto *grid = t.child<QTableView>("OrderDDbg");
+        grid->setCurrentIndex(list->index(rowOf(QStringLiteral("00000031")), 0));
+        t.dialogs.pick(0);
+        grid->findChild<QAction *>(QStringLiteral("OrderDDbgCollect"))->trigger();
+        TCollectionTab *tab = t.window->collectionTab();
+        control<QTabWidget>(t.window.get(), "PageControl1")->setCurrentWidget(tab);
+        tab->queryArrears();
+        QCOMPARE(tab->arrears().count, 1);
+        t.dialogs.pick(1);
+        control<QPushButton>(tab, "cCollect")->click();
+        QCOMPARE(t.child<QComboBox>("cbskr")->currentText(), QStringLiteral("收款甲"));
+        for (const char *sjxh : {"00000031", "00000032"}) {
+            const auto paid = Payments::paymentOf(DemoDM(), QString::fromLatin1(sjxh), ReceiptTerms::kCategory);
+            QVERIFY2(paid, sjxh);
+            QCOMPARE(paid->skr, QStringLiteral("张收"));
+        }
+        // His takings of the day hold both.
+        tab->queryTakings();
+        QCOMPARE(tab->takings().count, 2);
+        QCOMPARE(tab->takings().total, 40.0);
     }
 
     // Bills stored on the billing tab reach the entry tab by themselves: its

@@ -2,14 +2,20 @@
 #include "app/orderform.h"
 #include "basedata/basedatatab.h"
 #include "common/gridmodel.h"
+#include "basedata/unitprices.h"
+#include "common/apperror.h"
+#include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/employeestore.h"
+#include "data/eventlog.h"
+#include "data/operators.h"
 #include "data/passwords.h"
 #include "common/lengthlimit.h"
 #include "data/schema.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"
 #include "testdatabase.h"
+#include "testoperators.h"
 #include "controls.h"
 
 #include <QApplication>
@@ -108,10 +114,45 @@ void typeText(QWidget *w, const QString &text)
     QApplication::sendEvent(w, &press);
 }
 
+using Role = Operators::Role;
+using EmployeeAct = std::function<void(TDemoDM &)>;
+
+// The log's rows of one kind: "field=value" of the fields asked, each row a text.
+QStringList logged(const QString &kind, const QStringList &fields)
+{
+    QStringList out;
+    for (const QVariant &nr : TestSql::column(QStringLiteral("select nr from czrzb where lx= :lx order by xh"), {{"lx", kind}})) {
+        QStringList values;
+        for (const QString &f : fields)
+            values << f + QLatin1Char('=') + EventLog::field(nr.toString(), f);
+        out << values.join(QLatin1Char(' '));
+    }
+    return out;
+}
+
+QString employeeTables()
+{
+    return TestSql::snapshot({QStringLiteral("zgxxb"), QStringLiteral("czrzb")});
+}
+
+// What refuses an act: the AppError's text ("" when it went through).
+QString refusalOf(const std::function<void()> &act)
+{
+    try {
+        act();
+    } catch (const AppError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
 const QStringList kHouseholdColumns{QStringLiteral("cmc"), QStringLiteral("cmcpy"), QStringLiteral("hm"),
                                     QStringLiteral("hmpy"), QStringLiteral("hh"), QStringLiteral("hhpy")};
 
 } // namespace
+
+Q_DECLARE_METATYPE(EmployeeAct)
+Q_DECLARE_METATYPE(Operators::Role)
 
 class BaseDataTest : public QObject
 {
@@ -542,6 +583,237 @@ private slots:
         QCOMPARE(tab->householdModel()->fieldValue(0, QStringLiteral("hm")).toString(), QStringLiteral("外来户"));
         QCOMPARE(tab->employeeModel()->rowCount(), employees + 1);
         QVERIFY(control<QCheckBox>(tab, "cbdy")->isChecked());
+    }
+
+    // ---------------------------------------------------------- roles and prices
+
+    // The last administrator can be neither removed nor given another role,
+    // whichever way; with a second administrator the same act goes through.
+    void keepsAnAdministrator_data()
+    {
+        QTest::addColumn<EmployeeAct>("act");
+        QTest::newRow("remove by name") << EmployeeAct([](TDemoDM &dm) { Employees::removeByName(dm, Schema::kFirstEmployeeName); });
+        QTest::newRow("remove the row") << EmployeeAct([](TDemoDM &dm) {
+            Employees::remove(dm, TestSql::value(QStringLiteral("select iid from zgxxb where py= :py"),
+                                                 {{"py", Schema::kFirstEmployeeCode}}).toLongLong());
+        });
+        QTest::newRow("made a clerk") << EmployeeAct([](TDemoDM &dm) { Employees::setRole(dm, Schema::kFirstEmployeeCode, Role::Clerk); });
+        QTest::newRow("made finance") << EmployeeAct([](TDemoDM &dm) { Employees::setRole(dm, Schema::kFirstEmployeeCode, Role::Finance); });
+    }
+    void keepsAnAdministrator()
+    {
+        QFETCH(EmployeeAct, act);
+        TestDatabase db;
+        AsOperator boss(QStringLiteral("boss"), Role::Admin);   // not among the employees
+        Employees::add(DemoDM(), {QStringLiteral("甲"), QStringLiteral("jia"), QStringLiteral("收款人"), QStringLiteral("1"), Role::Clerk});
+        const QString before = employeeTables();
+        QVERIFY(refusalOf([&] { act(DemoDM()); }).contains(QStringLiteral("至少要有一名管理员")));
+        QCOMPARE(employeeTables(), before);
+
+        Employees::setRole(DemoDM(), QStringLiteral("jia"), Role::Admin);
+        QCOMPARE(refusalOf([&] { act(DemoDM()); }), QString());
+        QCOMPARE(TestSql::value(QStringLiteral("select count(*) from zgxxb where js= '管理员'")).toInt(), 1);
+    }
+
+    // A table without an administrator (every row removed by other means)
+    // takes an administrator first.
+    void firstEmployeeIsAnAdministrator()
+    {
+        TestDatabase db;
+        TestSql::exec(QStringLiteral("delete from zgxxb"));
+        const QString before = employeeTables();
+        QVERIFY(refusalOf([] {
+                    Employees::add(DemoDM(), {QStringLiteral("甲"), QStringLiteral("jia"), QStringLiteral("收款人"), QStringLiteral("1"), Role::Clerk});
+                }).contains(QStringLiteral("管理员")));
+        QCOMPARE(employeeTables(), before);
+        Employees::add(DemoDM(), {QStringLiteral("乙"), QStringLiteral("yi"), QStringLiteral("收款人"), QStringLiteral("1"), Role::Admin});
+        QCOMPARE(Employees::roleOf(DemoDM(), QStringLiteral("yi")), std::optional<Role>(Role::Admin));
+    }
+
+    // The employee who is logged in does not remove himself.
+    void operatorDoesNotRemoveHimself()
+    {
+        TestDatabase db;
+        Employees::add(DemoDM(), {QStringLiteral("乙"), QStringLiteral("yi"), QStringLiteral("收款人"), QStringLiteral("1"), Role::Admin});
+        Operators::Scope as(*Operators::load(DemoDM(), QStringLiteral("yi")));
+        const QString before = employeeTables();
+        QVERIFY(refusalOf([] { Employees::removeByName(DemoDM(), QStringLiteral("乙")); }).contains(QStringLiteral("当前登录")));
+        QCOMPARE(employeeTables(), before);
+        Employees::removeByName(DemoDM(), Schema::kFirstEmployeeName);   // another administrator: fine
+        QCOMPARE(Employees::codes(DemoDM()), QStringList{QStringLiteral("yi")});
+    }
+
+    // Every change of the employees is in the log, in the chain, without
+    // the password; a password is one's own unless one manages employees.
+    void employeeChangesAreLogged()
+    {
+        TestDatabase db;
+        Employees::add(DemoDM(), {QStringLiteral("甲"), QStringLiteral("jia"), QStringLiteral("收款人"), QStringLiteral("secret1"), Role::Clerk});
+        Employees::setRole(DemoDM(), QStringLiteral("jia"), Role::Finance);
+        Employees::setRole(DemoDM(), QStringLiteral("jia"), Role::Finance);   // no change, no row
+        Employees::setPassword(DemoDM(), QStringLiteral("jia"), QStringLiteral("secret2"));
+        {
+            Operators::Scope as(*Operators::load(DemoDM(), QStringLiteral("jia")));
+            Employees::setPassword(DemoDM(), QStringLiteral("JIA"), QStringLiteral("secret3"));   // his own
+            const QString before = employeeTables();
+            QVERIFY(refusalOf([] { Employees::setPassword(DemoDM(), Schema::kFirstEmployeeCode, QStringLiteral("x")); })
+                        .contains(QStringLiteral("您的角色")));
+            QCOMPARE(employeeTables(), before);
+        }
+        Employees::removeByName(DemoDM(), QStringLiteral("甲"));
+        QCOMPARE(logged(EventLog::Kind::kEmployee, {"action", "code", "role", "from", "to"}),
+                 (QStringList{"action=新增 code=jia role=收费员 from= to=", "action=角色 code=jia role= from=收费员 to=财务",
+                              "action=密码 code=jia role= from= to=", "action=密码 code=JIA role= from= to=",
+                              "action=删除 code= role= from= to="}));
+        QVERIFY(logged(EventLog::Kind::kEmployee, {"employees"}).last().contains(QStringLiteral("jia 甲 收款人 财务")));
+        QVERIFY(!TestSql::value(QStringLiteral("select group_concat(nr) from czrzb")).toString().contains(QStringLiteral("secret")));
+        QVERIFY(EventLog::checkChain(DemoDM()).ok);
+    }
+
+    // The unit prices are the administrators'; a change is logged with the
+    // prices before and after, an unchanged save logs nothing.
+    void unitPricesNeedTheRightAndAreLogged()
+    {
+        Fixture fx;
+        Global().str_dj = QStringLiteral("0.5");
+        Global().str_djs = QStringLiteral("2");
+        const QString before = employeeTables();
+        {
+            AsOperator clerk(QStringLiteral("甲"), Role::Clerk);
+            QVERIFY(refusalOf([] { UnitPrices::change(DemoDM(), Global(), {QStringLiteral("0.6"), QStringLiteral("2")}); })
+                        .contains(QStringLiteral("您的角色（收费员）不能修改单价")));
+        }
+        QVERIFY(refusalOf([] { UnitPrices::change(DemoDM(), Global(), {QStringLiteral("-1"), QStringLiteral("2")}); })
+                    .contains(QStringLiteral("电费单价")));
+        QCOMPARE(employeeTables(), before);
+        QCOMPARE(Global().str_dj, QStringLiteral("0.5"));
+
+        QVERIFY(!UnitPrices::change(DemoDM(), Global(), {QStringLiteral("0.5"), QStringLiteral("2")}));
+        QCOMPARE(employeeTables(), before);
+        // Through the tab's fields, as an administrator.
+        fx.tab->reload();
+        QCOMPARE(control<QLineEdit>(fx.f(), "cPrice")->text(), QStringLiteral("0.5"));
+        control<QLineEdit>(fx.f(), "cPrice")->setText(QStringLiteral("0.62"));
+        control<QPushButton>(fx.f(), "cSavePrices")->click();
+        QCOMPARE(Global().str_dj, QStringLiteral("0.62"));
+        QCOMPARE(logged(EventLog::Kind::kPrice, {"electricity", "water"}), QStringList{"electricity=0.5 -> 0.62 water="});
+        QFile file(Global().path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("str_dj=0.62"));
+    }
+
+    // A new employee gets the role chosen; the list shows it, and 设置角色
+    // changes the current row's.
+    void roleIsChosenAndShown()
+    {
+        Fixture fx;
+        fx.fillEmployee(QStringLiteral("小会计"), QStringLiteral("kj"), QStringLiteral("收款人"), QStringLiteral("p"), QStringLiteral("p"));
+        control<QComboBox>(fx.f(), "cRole")->setCurrentText(QStringLiteral("财务"));
+        control<QPushButton>(fx.f(), "SpeedButton17")->click();
+        QCOMPARE(fx.rows("zgxxb", {"py", "js"}).last(), QStringLiteral("kj|财务"));
+        QCOMPARE(fx.listed(fx.tab->employeeModel(), {"py", "js"}).last(), QStringLiteral("kj|财务"));
+        QCOMPARE(control<QComboBox>(fx.f(), "cRole")->currentText(), QStringLiteral("财务"));
+
+        fx.selectRow(control<QTableView>(fx.f(), "DBGrid4"), fx.tab->employeeModel()->rowCount() - 1);
+        control<QComboBox>(fx.f(), "cRole")->setCurrentText(QStringLiteral("收费员"));
+        fx.dialogs.answer(true);
+        control<QPushButton>(fx.f(), "cSetRole")->click();
+        QCOMPARE(fx.rows("zgxxb", {"py", "js"}).last(), QStringLiteral("kj|收费员"));
+        QCOMPARE(fx.listed(fx.tab->employeeModel(), {"py", "js"}).last(), QStringLiteral("kj|收费员"));
+    }
+
+    // The employees' and the prices' controls follow the operator's role:
+    // as the tab is made, and when another employee logs in. 密码修改 and
+    // the households stay for everyone.
+    void controlsFollowTheRole_data()
+    {
+        QTest::addColumn<Role>("role");
+        QTest::addColumn<bool>("employees");
+        QTest::addColumn<bool>("prices");
+        QTest::newRow("administrator") << Role::Admin << true << true;
+        QTest::newRow("clerk") << Role::Clerk << false << false;
+        QTest::newRow("finance") << Role::Finance << false << false;
+    }
+    void controlsFollowTheRole()
+    {
+        QFETCH(Role, role);
+        QFETCH(bool, employees);
+        QFETCH(bool, prices);
+        const char *const employeeControls[] = {"Edit10", "Edit11", "ComboBox1", "Edit12", "Edit13", "cRole",
+                                                "SpeedButton17", "SpeedButton18", "cSetRole"};
+        const char *const priceControls[] = {"cPrice", "cWaterPrice", "cSavePrices"};
+        const char *const everyone[] = {"SpeedButton25", "SpeedButton11", "Edit6", "cbdy"};
+        const auto check = [&](QWidget *tab, Role as) {
+            const bool mayEmployees = as == Role::Admin ? true : employees;
+            const bool mayPrices = as == Role::Admin ? true : prices;
+            for (const char *name : employeeControls) {
+                QWidget *c = control<QWidget>(tab, name);
+                QVERIFY2(c->isEnabled() == mayEmployees, name);
+                if (!mayEmployees)
+                    QCOMPARE(c->toolTip(), Operators::refusalText(as, Operators::Action::ManageEmployees));
+            }
+            for (const char *name : priceControls) {
+                QWidget *c = control<QWidget>(tab, name);
+                QVERIFY2(c->isEnabled() == mayPrices, name);
+                if (!mayPrices)
+                    QCOMPARE(c->toolTip(), Operators::refusalText(as, Operators::Action::ChangePrices));
+            }
+            for (const char *name : everyone)
+                QVERIFY2(control<QWidget>(tab, name)->isEnabled(), name);
+        };
+        TestDatabase db;
+        TGlobal global(db.dir.file("mtrfee.ini"));
+        {
+            AsOperator as(QStringLiteral("某人"), role);
+            TBaseDataTab tab;
+            check(&tab, role);
+        }
+        // Made for an administrator; then this role logs in, then an
+        // administrator again.
+        TBaseDataTab tab;
+        check(&tab, Role::Admin);
+        {
+            AsOperator as(QStringLiteral("某人"), role);
+            emit DataEvents().operatorChanged();
+            check(&tab, role);
+        }
+        emit DataEvents().operatorChanged();
+        check(&tab, Role::Admin);
+    }
+
+    // A clerk who reaches the employee list anyway (Ctrl+Delete) is told he
+    // may not, without a question; 密码修改 opens only for his own row.
+    void employeeListRefusesAClerk_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("ctrlDelete");
+        QTest::addColumn<bool>("dialogOpened");
+        QTest::newRow("Ctrl+Delete of his own row") << 1 << true << false;
+        QTest::newRow("Ctrl+Delete of another's row") << 0 << true << false;
+        QTest::newRow("password of his own row") << 1 << false << true;
+        QTest::newRow("password of another's row") << 0 << false << false;
+    }
+    void employeeListRefusesAClerk()
+    {
+        QFETCH(int, row);
+        QFETCH(bool, ctrlDelete);
+        QFETCH(bool, dialogOpened);
+        Fixture fx;
+        fx.exec("insert into zgxxb (zgxm, py, mm, bz, js) values ('小王', 'w1', '1', '抄表人', '收费员')");
+        fx.tab->reload();
+        const QString before = employeeTables();
+        Operators::Scope clerk(*Operators::load(DemoDM(), QStringLiteral("w1")));
+        fx.selectRow(control<QTableView>(fx.f(), "DBGrid4"), row);
+        fx.dialogs.answer(true);
+        if (ctrlDelete)
+            fx.tab->deleteEmployeeRow();
+        else
+            control<QPushButton>(fx.f(), "SpeedButton25")->click();
+        QCOMPARE(employeeTables(), before);
+        QCOMPARE(fx.passwordDialogs.size(), dialogOpened ? 1 : 0);
+        if (!dialogOpened) {
+            QCOMPARE(fx.dialogs.texts(), QStringList{Operators::refusalText(Role::Clerk, Operators::Action::ManageEmployees)});
+        }
     }
 };
 

@@ -76,6 +76,15 @@ void threeHouseholds()
     bill("00000004", "西区", "B01", "王五", "02", 44);
 }
 
+// A payment row as stored, every column.
+QString paymentRow(qint64 iid)
+{
+    return TestSql::value(QStringLiteral("select iid||'|'||sksj||'|'||skr||'|'||skfs||'|'||je||'|'||sjxh||'|'||lbmc||'|'||"
+                                         "coalesce(yid,'')||'|'||coalesce(yy,'')||'|'||coalesce(fkxh,'') from skjlb where iid= :i"),
+                          {{"i", iid}})
+        .toString();
+}
+
 QString fkztOf(const QString &sjxh)
 {
     for (auto table : {Receipts::Table::Current, Receipts::Table::History})
@@ -101,6 +110,8 @@ QString cell(const QWidget &tab, const char *name, int row, int column)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Operators::Role)
 
 class CollectTest : public QObject
 {
@@ -455,6 +466,149 @@ private slots:
         pages.setCurrentWidget(&tab);
         emit DataEvents().receiptsChanged();   // in front: read, and the year is said to be wrong
         QCOMPARE(dialogs.count(), shown + 1);
+    }
+
+    // 撤销收款 on a row of the takings: a clerk his own payment of the day,
+    // the finance office and the administrator any payment. The bill is
+    // unpaid again and owed again, the original row stays as it was, and
+    // the takings show both rows on their days, netting to nothing.
+    void undoPaymentFromTheTakings_data()
+    {
+        QTest::addColumn<QString>("as");
+        QTest::addColumn<Operators::Role>("role");
+        QTest::addColumn<int>("paidDaysAgo");
+        QTest::addColumn<QString>("reason");   // "" cancels the question
+        QTest::addColumn<QString>("refusal");  // "" when undone
+        QTest::newRow("clerk, his own of today") << "甲" << Operators::Role::Clerk << 0 << "收错户了" << "";
+        QTest::newRow("clerk, his own of yesterday")
+            << "甲" << Operators::Role::Clerk << 1 << "收错户了" << "收费员只能撤销自己当天收的款";
+        QTest::newRow("finance, of yesterday") << "会计" << Operators::Role::Finance << 1 << "收错户了" << "";
+        QTest::newRow("administrator, of yesterday") << "管理员" << Operators::Role::Admin << 1 << "方式错了" << "";
+        QTest::newRow("cancelled") << "会计" << Operators::Role::Finance << 1 << "" << "";
+    }
+    void undoPaymentFromTheTakings()
+    {
+        QFETCH(QString, as);
+        QFETCH(Operators::Role, role);
+        QFETCH(int, paidDaysAgo);
+        QFETCH(QString, reason);
+        QFETCH(QString, refusal);
+        Db db;
+        threeHouseholds();
+        const QDateTime paidAt = kWhen.addDays(-paidDaysAgo);
+        const qint64 iid = PayAs(QStringLiteral("甲"), DemoDM(), QStringLiteral("00000002"), kCat, QStringLiteral("微信"), paidAt).iid;
+        const QString original = paymentRow(iid);
+        const QString before = TestSql::snapshot({QStringLiteral("skjlb"), QStringLiteral("P_ORDERD"), QStringLiteral("czrzb")});
+
+        AsOperator op(as, role);
+        RecordingDialogs dialogs;
+        TCollectionTab tab;
+        tab.reload();
+        control<QDateEdit>(&tab, "cFromDate")->setDate(kWhen.date().addDays(-1));
+        control<QDateEdit>(&tab, "cToDate")->setDate(kWhen.date());
+        tab.queryTakings();
+        QCOMPARE(rows(tab, "cTakings"), 1);
+        auto *undo = control<QPushButton>(&tab, "cUndoPayment");
+        QVERIFY(!undo->isEnabled());   // nothing chosen yet
+        grid(tab, "cTakings")->setCurrentIndex(grid(tab, "cTakings")->model()->index(0, 0));
+        QVERIFY(undo->isEnabled());
+        if (!reason.isEmpty())
+            dialogs.type(reason);
+        undo->click();
+
+        const bool undone = refusal.isEmpty() && !reason.isEmpty();
+        QCOMPARE(paymentRow(iid), original);
+        if (!undone) {
+            if (!refusal.isEmpty())
+                QVERIFY2(dialogs.last().contains(refusal), qPrintable(dialogs.last()));
+            QCOMPARE(TestSql::snapshot({QStringLiteral("skjlb"), QStringLiteral("P_ORDERD"), QStringLiteral("czrzb")}), before);
+            QCOMPARE(fkztOf("00000002"), ReceiptTerms::kPaid);
+            return;
+        }
+        QCOMPARE(dialogs.texts(Dialogs::Kind::Text).size(), 1);
+        QCOMPARE(fkztOf("00000002"), ReceiptTerms::kUnpaid);
+        QVERIFY(!Payments::paymentOf(DemoDM(), "00000002", kCat));
+        QCOMPARE(Payments::refusal(DemoDM(), "00000002", kCat), QString());   // can be paid again
+        // Both rows, on their days; the reversal by the operator, with the reason.
+        QCOMPARE(rows(tab, "cTakings"), 2);
+        QCOMPARE(tab.takings().total, 0.0);
+        // (The reversal is dated by the clock: on the day it may come first.)
+        const int reversalRow = tab.takings().rows.first().payment.yid ? 0 : 1;
+        const Payments::Payment reversal = tab.takings().rows[reversalRow].payment;
+        QCOMPARE(reversal.je, -80.25);
+        QCOMPARE(reversal.skfs, QStringLiteral("微信"));
+        QCOMPARE(reversal.skr, as);
+        QCOMPARE(reversal.yid, iid);
+        QCOMPARE(reversal.yy, reason);
+        QCOMPARE(reversal.sksj.left(10), QStringLiteral("2024-03-20"));
+        const auto dayTotal = [](const QDate &day) { return Payments::takings(DemoDM(), {day, day, {}}).total; };
+        if (paidDaysAgo > 0) {
+            QCOMPARE(dayTotal(paidAt.date()), 80.25);
+            QCOMPARE(dayTotal(kWhen.date()), -80.25);
+        } else {
+            QCOMPARE(dayTotal(kWhen.date()), 0.0);
+        }
+        // The tab owes it again; the reversal cannot itself be undone.
+        tab.queryArrears();
+        QCOMPARE(tab.arrears().count, 3);
+        grid(tab, "cTakings")->setCurrentIndex(grid(tab, "cTakings")->model()->index(reversalRow, 0));
+        dialogs.type(QStringLiteral("再撤"));
+        undo->click();
+        QVERIFY2(dialogs.last().contains(QStringLiteral("冲销记录")), qPrintable(dialogs.last()));
+        QCOMPARE(rows(tab, "cTakings"), 2);
+    }
+
+    // What the role may not use is disabled, saying why: the finance office
+    // takes no payment, a clerk reads only his own takings (whatever the
+    // payee field was set to). It follows a new login.
+    void controlsFollowTheRole_data()
+    {
+        QTest::addColumn<Operators::Role>("role");
+        QTest::addColumn<bool>("collect");
+        QTest::addColumn<bool>("everyone");
+        QTest::newRow("administrator") << Operators::Role::Admin << true << true;
+        QTest::newRow("clerk") << Operators::Role::Clerk << true << false;
+        QTest::newRow("finance") << Operators::Role::Finance << false << true;
+    }
+    void controlsFollowTheRole()
+    {
+        QFETCH(Operators::Role, role);
+        QFETCH(bool, collect);
+        QFETCH(bool, everyone);
+        Db db;
+        threeHouseholds();
+        PayAs(QStringLiteral("甲"), DemoDM(), QStringLiteral("00000002"), kCat, QStringLiteral("现金"), kWhen);
+        PayAs(QStringLiteral("乙"), DemoDM(), QStringLiteral("00000004"), kCat, QStringLiteral("现金"), kWhen);
+        RecordingDialogs dialogs;
+        TCollectionTab tab;
+        auto *collectButton = control<QPushButton>(&tab, "cCollect");
+        auto *payee = control<QComboBox>(&tab, "cPayee");
+        const auto check = [&](Operators::Role as, const QString &name) {
+            const bool mayCollect = as == Operators::Role::Admin || collect;
+            const bool seesAll = as == Operators::Role::Admin || everyone;
+            tab.reload();
+            QCOMPARE(rows(tab, "cUnpaid"), 1);
+            QCOMPARE(collectButton->isEnabled(), mayCollect);
+            if (!mayCollect)
+                QCOMPARE(collectButton->toolTip(), Operators::refusalText(as, Operators::Action::TakePayment));
+            QCOMPARE(payee->isEnabled(), seesAll);
+            payee->setEditText(QStringLiteral("（全部收款人）"));
+            tab.queryTakings();
+            QCOMPARE(rows(tab, "cTakings"), seesAll ? 2 : 1);
+            if (!seesAll) {
+                QCOMPARE(cell(tab, "cTakings", 0, 1), name);
+                QCOMPARE(payee->toolTip(), Operators::refusalText(as, Operators::Action::AllTakings));
+            }
+        };
+        {
+            AsOperator op(QStringLiteral("甲"), role);
+            emit DataEvents().operatorChanged();
+            check(role, QStringLiteral("甲"));
+            tab.reload();
+        }
+        emit DataEvents().operatorChanged();   // the administrator again: not held to the clerk's name
+        QCOMPARE(payee->currentText(), QStringLiteral("（全部收款人）"));
+        check(Operators::Role::Admin, QString());
     }
 };
 

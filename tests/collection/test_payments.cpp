@@ -10,7 +10,9 @@
 #include "testdatabase.h"
 #include "testoperators.h"
 
+#include <QMap>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -301,6 +303,7 @@ private slots:
         ScratchDir dir;
         const QString path = dir.file(TDemoDM::kDatabaseFileName);
         QStringList before;
+        QMap<QString, QString> columns;
         {
             QVERIFY(OldDatabase::write(path, 5, false));
             QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v5"));
@@ -319,8 +322,15 @@ private slots:
                                    .arg(n)));
                 }
             q.finish();
-            for (const QString &t : {QStringLiteral("P_ORDERD"), QStringLiteral("P_ORDERDBAK"), QStringLiteral("p_orderd_del")})
-                before << TestSql::rows(old, t);
+            // The columns the file had: later versions add their own.
+            for (const QString &t : {QStringLiteral("P_ORDERD"), QStringLiteral("P_ORDERDBAK"), QStringLiteral("p_orderd_del")}) {
+                QStringList names;
+                const QSqlRecord record = old.record(t);
+                for (int c = 0; c < record.count(); ++c)
+                    names << record.fieldName(c);
+                columns[t] = names.join(QLatin1Char(','));
+                before << TestSql::rows(old, t, columns[t]);
+            }
             old.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("v5"));
@@ -333,7 +343,7 @@ private slots:
         q.finish();
         QStringList after;
         for (const QString &t : {QStringLiteral("P_ORDERD"), QStringLiteral("P_ORDERDBAK"), QStringLiteral("p_orderd_del")})
-            after << TestSql::rows(QSqlDatabase::database(TDemoDM::kConnectionName), t);
+            after << TestSql::rows(QSqlDatabase::database(TDemoDM::kConnectionName), t, columns[t]);
         QCOMPARE(after.size(), 6);
         QCOMPARE(after, before);
         // The upgraded file takes payments and lists its arrears.

@@ -1,5 +1,7 @@
+#include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/employeestore.h"
+#include "data/operators.h"
 #include "data/passwords.h"
 #include "data/schema.h"
 #include "login/formdl.h"
@@ -11,6 +13,9 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QLabel>
 
@@ -42,6 +47,93 @@ class LoginTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Each test starts, as the program does, with the administrator of a new
+    // database as the operator, and leaves it so.
+    void cleanup()
+    {
+        Operators::setCurrent({Schema::kFirstEmployeeCode, Schema::kFirstEmployeeName, Operators::Role::Admin});
+    }
+
+    // The employee who logs in is the operator of the session, with his
+    // stored role (none stored: an administrator); the screens are told.
+    // A failed login changes nothing.
+    void loginMakesTheEmployeeTheOperator_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("role");
+        QTest::newRow("clerk") << "ZS" << "zs-pw" << "zs" << "张三" << "收费员";
+        QTest::newRow("finance") << "kj" << "kj-pw" << "kj" << "李会计" << "财务";
+        QTest::newRow("no role stored") << "old" << "old-pw" << "old" << "老员工" << "管理员";
+        QTest::newRow("wrong password") << "zs" << "nope" << Schema::kFirstEmployeeCode << Schema::kFirstEmployeeName << "管理员";
+    }
+    void loginMakesTheEmployeeTheOperator()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, password);
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(QString, role);
+        ScratchDir dir;
+        TDemoDM dm;
+        QVERIFY(dm.open());
+        const char *const people[][3] = {{"张三", "zs", "收费员"}, {"李会计", "kj", "财务"}};
+        for (const auto &p : people)
+            Employees::add(dm, {QString::fromUtf8(p[0]), QString::fromUtf8(p[1]), QStringLiteral("收款人"),
+                                QString::fromUtf8(p[1]) + QStringLiteral("-pw"), *Operators::roleOf(QString::fromUtf8(p[2]))});
+        addEmployee(QStringLiteral("老员工"), QStringLiteral("old"), QStringLiteral("old-pw"));   // as before roles
+        RecordingDialogs dlg;
+        TFormdl login;
+        login.FormShow();
+        QSignalSpy changed(&DataEvents(), &TDataEvents::operatorChanged);
+        control<QComboBox>(&login, "ComboBox1")->setEditText(typed);
+        control<QLineEdit>(&login, "Edit1")->setText(password);
+        login.BitBtn1Click();
+        const bool in = code != Schema::kFirstEmployeeCode;
+        QCOMPARE(login.result(), in ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        QCOMPARE(changed.size(), in ? 1 : 0);
+        QCOMPARE(Operators::current().code, code);
+        QCOMPARE(Operators::current().name, name);
+        QCOMPARE(Operators::roleText(Operators::current().role), role);
+    }
+
+    // A clerk changes his own password; another's is refused by the store
+    // (the dialog shows why), and stays as it was.
+    void clerkChangesOnlyHisOwnPassword_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("oldPw");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("his own") << "zs" << "zs-pw" << true;
+        QTest::newRow("another's") << QString(Schema::kFirstEmployeeCode) << QString(Schema::kDefaultPassword) << false;
+    }
+    void clerkChangesOnlyHisOwnPassword()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, oldPw);
+        QFETCH(bool, changed);
+        ScratchDir dir;
+        TDemoDM dm;
+        QVERIFY(dm.open());
+        Employees::add(dm, {QStringLiteral("张三"), QStringLiteral("zs"), QStringLiteral("收款人"), QStringLiteral("zs-pw"),
+                            Operators::Role::Clerk});
+        Operators::setCurrent(*Operators::load(dm, QStringLiteral("zs")));
+        RecordingDialogs dlg;
+        TFormmmxg change;
+        change.setEmployeeCode(code);
+        change.show();
+        control<QLineEdit>(&change, "Edit1")->setText(oldPw);
+        control<QLineEdit>(&change, "Edit2")->setText(QStringLiteral("neu"));
+        control<QLineEdit>(&change, "Edit3")->setText(QStringLiteral("neu"));
+        change.BitBtn1Click();
+        QCOMPARE(Employees::passwordMatches(dm, code, QStringLiteral("neu")), changed);
+        QCOMPARE(Employees::passwordMatches(dm, code, oldPw), !changed);
+        QVERIFY2(dlg.last().contains(changed ? QStringLiteral("登录密码修改成功") : QStringLiteral("您的角色（收费员）不能维护职员")),
+                 qPrintable(dlg.last()));
+    }
+
     void listsCodesAndLogsInIgnoringCase()
     {
         ScratchDir dir;
@@ -198,10 +290,18 @@ private slots:
     {
         ScratchDir dir;
         TDemoDM dm;
-        QVERIFY(dm.open());
-        TestSql::exec(QStringLiteral("insert into zgxxb(zgxm, py, mm, bz) values('赵六', 'zl', 'MiMa-Zhao', '收款人')"));
-        TestSql::exec(QStringLiteral("PRAGMA user_version = 3"));
-        dm.close();
+        // A file of version 3 as that program made it (a file of today
+        // marked version 3 would be upgraded over columns it has already).
+        QVERIFY(OldDatabase::write(dir.file(TDemoDM::kDatabaseFileName), 3, false));
+        {
+            QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+            old.setDatabaseName(dir.file(TDemoDM::kDatabaseFileName));
+            QVERIFY(old.open());
+            QSqlQuery q(old);
+            QVERIFY(q.exec(QStringLiteral("insert into zgxxb(zgxm, py, mm, bz) values('赵六', 'zl', 'MiMa-Zhao', '收款人')")));
+            old.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("old"));
         RecordingDialogs dlg;
         TFormdl login;
         login.FormShow();
