@@ -32,6 +32,7 @@ Payment readPayment(const TNamedQuery &q)
     p.iid = q.value(QStringLiteral("iid")).toLongLong();
     p.yid = q.value(QStringLiteral("yid")).toLongLong();
     p.yy = q.value(QStringLiteral("yy")).toString();
+    p.czy = q.value(QStringLiteral("czy")).toString();
     return p;
 }
 
@@ -67,9 +68,9 @@ qint64 insertPayment(TDemoDM &dm, const Payment &p)
                                  : 1 + dm.qcx.count(QStringLiteral("select count(*) as expr1001 from skjlb where sjxh= :sjxh"
                                                                    " and lbmc= :lbmc and yid is null"),
                                                     {{"sjxh", p.sjxh}, {"lbmc", p.lbmc}});
-    dm.qins.run(QStringLiteral("insert into skjlb(sksj, skr, skfs, je, sjxh, lbmc, yid, yy, fkxh)"
-                               " values(:sksj, :skr, :skfs, :je, :sjxh, :lbmc, :yid, :yy, :fkxh)"),
-                {{"sksj", p.sksj}, {"skr", p.skr}, {"skfs", p.skfs}, {"je", TDemoDM::money(p.je)}, {"sjxh", p.sjxh},
+    dm.qins.run(QStringLiteral("insert into skjlb(sksj, skr, czy, skfs, je, sjxh, lbmc, yid, yy, fkxh)"
+                               " values(:sksj, :skr, :czy, :skfs, :je, :sjxh, :lbmc, :yid, :yy, :fkxh)"),
+                {{"sksj", p.sksj}, {"skr", p.skr}, {"czy", Operators::current().name}, {"skfs", p.skfs}, {"je", TDemoDM::money(p.je)}, {"sjxh", p.sjxh},
                  {"lbmc", p.lbmc}, {"yid", p.yid ? QVariant(p.yid) : QVariant()},
                  {"yy", p.yy.isEmpty() ? QVariant() : QVariant(p.yy)}, {"fkxh", ordinal}});
     return dm.qcx.count(QStringLiteral("select max(iid) as expr1001 from skjlb"));
@@ -155,7 +156,7 @@ Payment pay(TDemoDM &dm, const QString &sjxh, const QString &lbmc, const QString
         throw AppError(refused);
     const auto found = findReceipt(dm, sjxh, lbmc);
 
-    Payment p{when.toString(kTimeFormat), Operators::current().name, method, TDemoDM::money(found->cost), sjxh, lbmc, 0, 0, {}};
+    Payment p{when.toString(kTimeFormat), Operators::current().name, method, TDemoDM::money(found->cost), sjxh, lbmc, 0, 0, {}, {}};
     p.iid = insertPayment(dm, p);
     TNamedQuery &u = dm.qup;
     u.run(QStringLiteral("update %1 set fkzt= :paid where sjxh= :sjxh and lbmc= :lbmc and fkzt= :unpaid ").arg(found->table),
@@ -207,8 +208,8 @@ Payment undo(TDemoDM &dm, qint64 iid, const QString &reason, const QDateTime &wh
     if (const QString refused = undoRefusal(dm, iid, when.date()); !refused.isEmpty())
         throw AppError(refused);
     const Payment original = *paymentById(dm, iid);
-    Payment r{when.toString(kTimeFormat), Operators::current().name, original.skfs, -original.je, original.sjxh,
-              original.lbmc, 0, 0, {}};
+    Payment r{when.toString(kTimeFormat), original.skr, original.skfs, -original.je, original.sjxh,
+              original.lbmc, 0, 0, {}, {}};
     r.yid = original.iid;
     r.yy = reason.trimmed();
     r.iid = insertPayment(dm, r);
@@ -227,7 +228,7 @@ Payment refund(TDemoDM &dm, const QString &originalSjxh, const QString &reversin
 {
     const std::optional<Payment> original = paymentOf(dm, originalSjxh, lbmc);
     Payment r{when.toString(kTimeFormat), Operators::current().name,
-              original ? original->skfs : methods().first(), -TDemoDM::money(amount), reversingSjxh, lbmc, 0, 0, {}};
+              original ? original->skfs : methods().first(), -TDemoDM::money(amount), reversingSjxh, lbmc, 0, 0, {}, {}};
     if (original)
         r.yid = original->iid;
     r.yy = QStringLiteral("红冲 No.%1").arg(originalSjxh);
@@ -309,7 +310,7 @@ Arrears arrears(TDemoDM &dm, const ArrearsFilter &filter)
 Takings takings(TDemoDM &dm, const TakingsFilter &filter)
 {
     QString sql = QStringLiteral(
-        "select p.iid, p.sksj, p.skr, p.skfs, p.je, p.sjxh, p.lbmc, p.yid, p.yy,"
+        "select p.iid, p.sksj, p.skr, p.czy, p.skfs, p.je, p.sjxh, p.lbmc, p.yid, p.yy,"
         " coalesce(c.cmc, h.cmc) as cmc, coalesce(c.bhh, h.bhh) as bhh, coalesce(c.bhmc, h.bhmc) as bhmc,"
         " coalesce(c.nf, h.nf) as nf, coalesce(c.yf, h.yf) as yf"
         " from skjlb p"

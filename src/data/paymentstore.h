@@ -21,7 +21,7 @@ const QStringList &methods();
 struct Payment
 {
     QString sksj;   // date and time, "yyyy-mm-dd hh:mm:ss"
-    QString skr;    // payee: the operator who took it
+    QString skr;    // payee: whose takings it counts in (who took the money)
     QString skfs;   // method
     double je = 0;  // amount; negative for a reversal or a refund
     QString sjxh;
@@ -29,6 +29,7 @@ struct Payment
     qint64 iid = 0;
     qint64 yid = 0;   // a reversal: the payment it reverses (0: none)
     QString yy;       // a reversal: why
+    QString czy;      // the operator who recorded it (a reversal: who reversed it)
 };
 
 // Why the receipt cannot be paid (missing, paid already, not unpaid), as
@@ -53,8 +54,9 @@ std::optional<Payment> paymentById(TDemoDM &dm, qint64 iid);
 // can): a clerk reverses only the payments taken by him the same day.
 QString undoRefusal(TDemoDM &dm, qint64 iid, const QDate &today);
 
-// 撤销收款: records a reversing payment (the amount negated, the same method,
-// the reason, the session's operator as payee, `when`) and returns the bill
+// 撤销收款: records a reversing payment (the amount negated, the same method
+// and payee, so it counts against the takings the payment counted in, the
+// reason, the session's operator, `when`) and returns the bill
 // to unpaid; the original row stays as it is. One transaction. Throws
 // AppError (undoRefusal, an empty reason) with nothing changed.
 Payment undo(TDemoDM &dm, qint64 iid, const QString &reason, const QDateTime &when);

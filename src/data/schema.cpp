@@ -181,15 +181,16 @@ QStringList version7()
     s << QStringLiteral(
         "CREATE TABLE skjlb_v7 (iid INTEGER PRIMARY KEY AUTOINCREMENT,"
         " sksj TEXT NOT NULL,"                 // date and time of the payment
-        " skr TEXT COLLATE NOCASE,"            // payee: the operator who took it
+        " skr TEXT COLLATE NOCASE,"            // payee: whose takings the row counts in
+        " czy TEXT COLLATE NOCASE,"            // operator who recorded the row
         " skfs TEXT COLLATE NOCASE NOT NULL,"  // method
         " je REAL NOT NULL,"                   // amount; negative for a reversal
         " sjxh TEXT COLLATE NOCASE NOT NULL, lbmc TEXT COLLATE NOCASE NOT NULL,"
         " yid INTEGER,"                        // a reversal: the payment it reverses
         " yy TEXT,"                            // a reversal: why
         " fkxh INTEGER NOT NULL DEFAULT 1)");  // a payment: the receipt's 1st, 2nd (after an undo), ...
-    s << QStringLiteral("INSERT INTO skjlb_v7(iid, sksj, skr, skfs, je, sjxh, lbmc)"
-                        " SELECT iid, sksj, skr, skfs, je, sjxh, lbmc FROM skjlb");
+    s << QStringLiteral("INSERT INTO skjlb_v7(iid, sksj, skr, czy, skfs, je, sjxh, lbmc)"
+                        " SELECT iid, sksj, skr, skr, skfs, je, sjxh, lbmc FROM skjlb");
     s << QStringLiteral("DROP TABLE skjlb");
     s << QStringLiteral("ALTER TABLE skjlb_v7 RENAME TO skjlb");
     s << QStringLiteral("CREATE INDEX skjlb_sksj ON skjlb(sksj)");

@@ -255,7 +255,8 @@ private slots:
             const Payments::Payment r = Payments::undo(DemoDM(), iid, QStringLiteral("收错户"), at(6, 9));
             QCOMPARE(r.je, -50.0);
             QCOMPARE(r.skfs, QStringLiteral("支付宝"));
-            QCOMPARE(r.skr, QStringLiteral("钱会计"));
+            QCOMPARE(r.skr, QStringLiteral("甲"));   // it counts against the takings of whoever took the money
+            QCOMPARE(r.czy, QStringLiteral("钱会计"));
             QCOMPARE(r.yid, iid);
         }
         QCOMPARE(rowText(), original);
@@ -263,6 +264,7 @@ private slots:
         QVERIFY(!Payments::paymentOf(DemoDM(), "00000002", kCat));
         QCOMPARE(Payments::takings(DemoDM(), {QDate(2024, 3, 5), QDate(2024, 3, 5), {}}).total, 50.0);
         QCOMPARE(Payments::takings(DemoDM(), {QDate(2024, 3, 6), QDate(2024, 3, 6), {}}).total, -50.0);
+        QCOMPARE(Payments::takings(DemoDM(), {QDate(2024, 3, 1), QDate(2024, 3, 31), QStringLiteral("甲")}).total, 0.0);
         QVERIFY(Payments::undoRefusal(DemoDM(), iid, QDate(2024, 3, 6)).contains(QStringLiteral("已经撤销")));
         // Owed again, and paid again: a second payment of the receipt.
         QCOMPARE(Payments::arrears(DemoDM(), {}).count, 3);
