@@ -456,11 +456,15 @@ void TCurrentReceipts::doLoad()
     showLoadedPaid();
 }
 
-// A paid receipt never changes: loaded, its fields are read-only.
+// A paid receipt never changes: loaded (or paid while it is shown), it
+// shows what was stored, and its fields are read-only.
 void TCurrentReceipts::showLoadedPaid()
 {
     if (!m_loaded)
         return;
     const std::optional<ReceiptRow> row = Receipts::load(DemoDM(), m_loadedSjxh, m_loadedLbmc);
-    m_tab->setLoadedPaid(row && ReceiptBook::isPaid(DemoDM(), *row));
+    const bool paid = row && ReceiptBook::isPaid(DemoDM(), *row);
+    if (paid)
+        m_tab->showAsStored(*row);
+    m_tab->setLoadedPaid(paid);
 }

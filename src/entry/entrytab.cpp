@@ -12,6 +12,7 @@
 #include "data/householdlookup.h"
 #include "data/community.h"
 #include "data/receiptchecks.h"
+#include "data/receiptcolumns.h"
 #include "data/receiptfieldtable.h"
 #include "data/receiptterms.h"
 #include "data/householdstore.h"
@@ -282,6 +283,21 @@ void TEntryTab::showStoredReceipt(const ReceiptRow &row)
 {
     const QScopedValueRollback loading(m_showingStored, true);
     m_fields->write(row, [this] { BitBtn2Click(); });
+}
+
+void TEntryTab::showAsStored(const ReceiptRow &row)
+{
+    // Written without their change handlers, which would compute again.
+    auto show = [](TEntryField *field, const QString &text) {
+        const QSignalBlocker block(field);
+        field->setText(text);
+    };
+    for (const TReceiptFields::Field &field : m_fields->fields())
+        if (field.kind == TReceiptFields::Kind::Number && field.column)
+            show(static_cast<TEntryField *>(field.widget), FloatToText(ReceiptColumns::value(row, *field.column).toDouble()));
+    for (TEntryField *money : {ui->Edit29, ui->Edit34, ui->Edit35})
+        show(money, FormatMoney(money->value()));
+    ui->Edit9->setText(AmountToCapital(ui->Edit35->text()));
 }
 
 QTableView *TEntryTab::receiptList() const

@@ -136,6 +136,9 @@ public:
     // payment state, then the receipt.
     void startLoading(const QString &paymentState);
     void showStoredReceipt(const ReceiptRow &row);
+    // A paid receipt shows what was stored and paid: every number as it is
+    // stored, nothing recomputed (a 红冲单's amounts stay negative).
+    void showAsStored(const ReceiptRow &row);
 
     // The list of current receipts below the form and its total.
     QTableView *receiptList() const;

@@ -1170,11 +1170,15 @@ private slots:
         Fixture t;
         t.fill(QStringLiteral("张三"), QStringLiteral("3-201"), "150", "100", "35", "20");
         t.save();
+        // What was paid is shown, even where the readings say otherwise.
+        t.exec(QStringLiteral("update P_ORDERD set cjdl = 51"));
         QLabel *note = control<QLabel>(t.f(), "lbPaidNote");
         QVERIFY(note->isHidden());
         t.selectListRow(0);
         t.receipts()->OrderDDbgDblClick();
         QVERIFY(t.receipts()->loadedMode());
+        QCOMPARE(control<TEntryField>(t.f(), "Edit27")->text(), QStringLiteral("51"));
+        QCOMPARE(control<TEntryField>(t.f(), "Edit35")->text(), QStringLiteral("155.00"));
         QVERIFY(!note->isHidden());
         QCOMPARE(note->text(), QStringLiteral("已收款的收据不能修改，如需更正请红冲"));
         QVERIFY(control<TEntryField>(t.f(), "Edit21")->isReadOnly());
@@ -1273,6 +1277,16 @@ private slots:
         // The form is a new receipt again, with the number after the reversing one.
         QVERIFY(!t.receipts()->loadedMode());
         QCOMPARE(control<TEntryField>(t.f(), "Edit3")->text(), QStringLiteral("00000003"));
+
+        // Loaded, the 红冲单 shows what it stores, negative, not amounts
+        // computed again from its readings.
+        t.selectListRow(t.listRowOf(QStringLiteral("00000002")));
+        t.receipts()->OrderDDbgDblClick();
+        QStringList shown;
+        for (const char *name : {"Edit21", "Edit22", "Edit27", "Edit29", "Edit32", "Edit34", "Edit37", "Edit35"})
+            shown << control<TEntryField>(t.f(), name)->text();
+        QCOMPARE(shown.join(QLatin1Char(' ')), QStringLiteral("150 100 -50 -25.00 -15 -30.00 -100 -155.00"));
+        QVERIFY(control<QLineEdit>(t.f(), "Edit9")->text().startsWith(QStringLiteral("负")));
     }
 
     // The four actions as the role of the employee who logged in allows
