@@ -7,8 +7,11 @@
 #include "common/screenkeys.h"
 #include "data/dataevents.h"
 #include "data/demodm.h"
+#include "data/paymentstore.h"
+#include "data/receiptbook.h"
+#include "data/receiptcolumns.h"
+#include "data/receiptfieldtable.h"
 #include "data/receiptsave.h"
-#include "data/householdstore.h"
 #include "data/receiptstore.h"
 #include "data/receiptterms.h"
 #include "data/serials.h"
@@ -20,6 +23,7 @@
 #include "text/numtext.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QTableView>
 
@@ -38,6 +42,34 @@ QString numberText(const QVariant &v)
 QString dateText(const QVariant &v)
 {
     return TReceiptFields::shownDate(v.toString());
+}
+
+// A stored receipt as the form's print takes it: every number as stored,
+// in its short form.
+ShownReceipt asShown(const ReceiptRow &row)
+{
+    ShownReceipt shown{row, {}};
+    for (const ReceiptFieldTable::Field &field : ReceiptFieldTable::all())
+        if (const ReceiptColumns::Column *column = field.columnOf(); column && field.kind == ReceiptFieldTable::Kind::Number)
+            shown.numbers.insert(column->name, FloatToText(ReceiptColumns::value(row, *column).toDouble()));
+    return shown;
+}
+
+// The method of a receipt paid at the desk, 现金 offered first.
+std::optional<QString> askPaymentMethod(const ShownReceipt &receipt)
+{
+    const QStringList &methods = Payments::methods();
+    const int chosen = Dialogs::choose(
+        QStringLiteral("收款金额 %1 元，请选择收款方式：").arg(receipt.text(QStringLiteral("Edit35"))), methods,
+        QStringLiteral("收款方式"));
+    if (chosen < 0 || chosen >= methods.size())
+        return std::nullopt;
+    return methods.at(chosen);
+}
+
+QDateTime now()
+{
+    return QDateTime(DateText::today(), QTime::currentTime());
 }
 
 } // namespace
@@ -86,6 +118,7 @@ TCurrentReceipts::TCurrentReceipts(TEntryTab *tab, QObject *parent)
     connect(tab, &TEntryTab::saveChangesClicked, this, &TCurrentReceipts::SpeedButton4Click);
     connect(tab, &TEntryTab::deleteClicked, this, &TCurrentReceipts::SpeedButton3Click);
     connect(tab, &TEntryTab::newReceiptClicked, this, &TCurrentReceipts::SpeedButton10Click);
+    connect(tab, &TEntryTab::reverseClicked, this, &TCurrentReceipts::reverseClick);
     setLoadedMode(false);
     subscribe();
 }
@@ -107,7 +140,14 @@ void TCurrentReceipts::subscribe()
             offerFreeSerial();
         });
     });
-    connect(&events, &TDataEvents::paymentsChanged, this, [this, refresh] { refresh([this] { OpenCurrentReceipts(); }); });
+    // A receipt loaded unpaid and paid meanwhile is shown paid: it can no
+    // longer be changed.
+    connect(&events, &TDataEvents::paymentsChanged, this, [this, refresh] {
+        refresh([this] {
+            OpenCurrentReceipts();
+            showLoadedPaid();
+        });
+    });
     connect(&events, &TDataEvents::householdsChanged, this, [this, refresh] { refresh([this] { m_tab->ReopenPickerLists(); }); });
     // A backup or restore closed the connection and every list with it.
     connect(&events, &TDataEvents::reconnected, this, [this, refresh] {
@@ -186,18 +226,7 @@ bool TCurrentReceipts::eventFilter(QObject *watched, QEvent *event)
 
 void TCurrentReceipts::deleteSelectedRow()
 {
-    TFieldEvents::run([this] {
-        const int row = selectedRow();
-        if (!ScreenKeys::confirmDeleteRow(row))
-            return;
-        const qint64 iid = m_list->fieldValue(row, QStringLiteral("iid")).toLongLong();
-        {
-            DbTransaction tx;
-            Receipts::removeRow(DemoDM(), iid);
-            tx.commit();
-        }
-        emit DataEvents().receiptsChanged();   // the list reads it again
-    });
+    TFieldEvents::run([this] { doVoid(); });
 }
 
 // ------------------------------------------------------------ helpers
@@ -212,15 +241,19 @@ void TCurrentReceipts::resetAfterSave(bool reopenPickers)
         m_tab->ReopenPickerLists();
 }
 
-// The form after a deletion and for a new receipt: no household, every
-// amount back to "0", the unit prices last used (and today's date).
-void TCurrentReceipts::resetForm(bool dateToday)
+// The form after a 作废 and for a new receipt: no household, every amount
+// back to "0", the unit prices last used (and today's date). After a loaded
+// receipt, the payee is the one remembered again, not the receipt's.
+void TCurrentReceipts::resetForm(bool dateToday, bool payeeBack)
 {
     TGlobal &g = Global();
     std::optional<QString> today;
     if (dateToday)
         today = DateText::fromDate(DateText::today());
-    m_tab->resetFields({g.str_dj, g.str_djs, today, std::nullopt, std::nullopt});
+    std::optional<QString> payee;
+    if (payeeBack)
+        payee = g.str_skr;
+    m_tab->resetFields({g.str_dj, g.str_djs, today, payee, std::nullopt});
 }
 
 // The print a new save runs when direct printing is on; what the form
@@ -257,14 +290,23 @@ void TCurrentReceipts::doSaveNew()
 
     ReceiptSave::Steps steps;
     steps.compute = [this] { return m_tab->computedReceipt(); };
+    steps.paymentMethod = askPaymentMethod;
     if (Global().strdyf == QStringLiteral("Y"))
         steps.print = [this](const ShownReceipt &receipt) { return printOnSave(receipt); };
     const ShownReceipt receipt = m_tab->shownReceipt();
     const ReceiptSave::Outcome outcome = ReceiptSave::saveNew(dm, receipt, steps);
-    if (outcome.result == ReceiptSave::Outcome::Result::Refused)
+    switch (outcome.result) {
+    case ReceiptSave::Outcome::Result::Refused:
         Dialogs::message(outcome.message);
-    if (outcome.result != ReceiptSave::Outcome::Result::Stored)
         return;   // the form keeps what was typed, its number too
+    case ReceiptSave::Outcome::Result::Cancelled:
+        return;
+    case ReceiptSave::Outcome::Result::NotPrinted:
+        Dialogs::message(outcome.message);   // stored: the clerk prints it again from the list
+        break;
+    case ReceiptSave::Outcome::Result::Stored:
+        break;
+    }
     // The list has read the receipt and the form shows the next number (DataEvents).
     resetAfterSave(true);
 }
@@ -297,42 +339,74 @@ void TCurrentReceipts::doSaveLoaded()
     doNewReceipt();
 }
 
-// ----------------------------------------------------------- deletion
+// ----------------------------------------------------------------- 作废
 
 void TCurrentReceipts::SpeedButton3Click()
 {
-    TFieldEvents::run([this] { doDelete(); });
+    TFieldEvents::run([this] { doVoid(); });
 }
 
-void TCurrentReceipts::doDelete()
+// The receipt of the selected row (not the one on the form) is voided: a
+// refusal is said before anything is asked; else the reason is asked, and
+// without one nothing happens.
+void TCurrentReceipts::doVoid()
 {
     const int row = selectedRow();
     if (row < 0)
         return;
     const QString sjxh = m_list->fieldValue(row, QStringLiteral("sjxh")).toString();
     const QString lbmc = m_list->fieldValue(row, QStringLiteral("lbmc")).toString();
-    const QString bhh = m_list->fieldValue(row, QStringLiteral("bhh")).toString();
-    const QString bhmc = m_list->fieldValue(row, QStringLiteral("bhmc")).toString();
-    if (!Dialogs::question(QStringLiteral("您确定要删除单据号为：") + sjxh + QStringLiteral("的数据吗？"), Dialogs::kAskCaption))
-        return;
-
     TDemoDM &dm = DemoDM();
-    {
-        DbTransaction tx(dm);
-        Receipts::removeKeepingCopy(dm, sjxh, lbmc);
-        // A household left without any receipt starts again from readings 0.
-        // A household without a number is known by its name.
-        const bool current = Receipts::hasHousehold(dm, Receipts::Table::Current, bhh, bhmc);
-        const bool history = Receipts::hasHousehold(dm, Receipts::Table::History, bhh, bhmc);
-        if (!current && !history)
-            Households::clearReadings(dm, bhh, bhmc);
-        tx.commit();
+    if (const QString refusal = ReceiptBook::voidRefusal(dm, Receipts::Table::Current, sjxh, lbmc); !refusal.isEmpty()) {
+        Dialogs::message(refusal);
+        return;
     }
-    emit DataEvents().receiptsChanged();   // the list reads it again
+    const std::optional<QString> reason = Dialogs::askText(
+        QStringLiteral("您确定要作废单据号为：") + sjxh + QStringLiteral("的数据吗？请填写作废原因："), Dialogs::kAskCaption);
+    if (!reason)
+        return;
+    ReceiptBook::voidReceipt(dm, Receipts::Table::Current, sjxh, lbmc, *reason);
+    // The list has read it again (DataEvents).
 
+    const bool wasLoaded = m_loaded;
     setLoadedMode(false);
-    resetForm(false);
+    resetForm(false, wasLoaded);
     doNewReceipt();
+}
+
+// ----------------------------------------------------------------- 红冲
+
+void TCurrentReceipts::reverseClick()
+{
+    TFieldEvents::run([this] { doReverse(); });
+}
+
+// The paid receipt on the form is reversed by a 红冲单 under the next
+// number; the form then starts a new receipt (the corrected one, if any),
+// and the 红冲单 can be printed at once.
+void TCurrentReceipts::doReverse()
+{
+    if (!m_loaded)
+        return;
+    const QString sjxh = m_loadedSjxh;
+    const QString lbmc = m_loadedLbmc;
+    TDemoDM &dm = DemoDM();
+    if (const QString refusal = ReceiptBook::reverseRefusal(dm, sjxh, lbmc); !refusal.isEmpty()) {
+        Dialogs::message(refusal);
+        return;
+    }
+    const std::optional<QString> reason = Dialogs::askText(
+        QStringLiteral("红冲单据号为：%1的收据：将开一张金额为负的红冲单，原收据保留并标为已红冲。请填写红冲原因：").arg(sjxh),
+        Dialogs::kAskCaption);
+    if (!reason)
+        return;
+    const ReceiptRow reversing = ReceiptBook::reverse(dm, sjxh, lbmc, *reason, now());
+    doNewReceipt();
+    if (!Dialogs::question(QStringLiteral("收据 %1 已红冲，红冲单的单据号为：%2。现在打印红冲单吗？").arg(sjxh, reversing.sjxh),
+                           Dialogs::kAskCaption))
+        return;
+    if (!m_services.printReceipt || !m_services.printReceipt(asShown(reversing)).done)
+        Dialogs::message(QStringLiteral("红冲单 %1 已保存，但没有打印出来。请在列表中选中它重新打印。").arg(reversing.sjxh));
 }
 
 // --------------------------------------------------------- new receipt
@@ -344,9 +418,10 @@ void TCurrentReceipts::SpeedButton10Click()
 
 void TCurrentReceipts::doNewReceipt()
 {
+    const bool wasLoaded = m_loaded;
     setLoadedMode(false);
     m_tab->showSerial(Serials::NextReceiptSerial(DemoDM(), m_tab->shownReceipt().row.lbmc));
-    resetForm(true);
+    resetForm(true, wasLoaded);
     m_tab->fields().widget<QComboBox>(QStringLiteral("cbyf"))
         ->setEditText(QStringLiteral("%1").arg(DateText::today().month(), 2, 10, QLatin1Char('0')));
 }
@@ -367,11 +442,29 @@ void TCurrentReceipts::doLoad()
     const QString lbmc = m_list->fieldValue(selected, QStringLiteral("lbmc")).toString();
     const QString paid = m_list->fieldValue(selected, QStringLiteral("fkzt")).toString();
 
+    // A receipt shown before, paid, opens its fields for the next one.
+    m_tab->setLoadedPaid(false);
     m_tab->startLoading(paid);
     // Read the whole row first: the field handlers run statements of their own.
     const std::optional<ReceiptRow> row = Receipts::load(DemoDM(), sjxh, lbmc);
     if (!row)
         return;
     m_tab->showStoredReceipt(*row);
+    m_loadedSjxh = row->sjxh;
+    m_loadedLbmc = row->lbmc;
     setLoadedMode(true);
+    showLoadedPaid();
+}
+
+// A paid receipt never changes: loaded (or paid while it is shown), it
+// shows what was stored, and its fields are read-only.
+void TCurrentReceipts::showLoadedPaid()
+{
+    if (!m_loaded)
+        return;
+    const std::optional<ReceiptRow> row = Receipts::load(DemoDM(), m_loadedSjxh, m_loadedLbmc);
+    const bool paid = row && ReceiptBook::isPaid(DemoDM(), *row);
+    if (paid)
+        m_tab->showAsStored(*row);
+    m_tab->setLoadedPaid(paid);
 }

@@ -14,15 +14,16 @@ struct ReceiptPrintResult;
 struct TCurrentReceiptsServices
 {
     // Prints a receipt as the print button prints the form's (its checks
-    // first), run by a new save when direct printing is on. A print that is
-    // not done stops the save. Unset: the save stops there.
+    // first): run by a new save when direct printing is on, once the
+    // receipt is stored (a print that is not done is said, the receipt
+    // stays), and for a 红冲单 just stored. Unset: nothing is printed.
     std::function<ReceiptPrintResult(const ShownReceipt &)> printReceipt;
 };
 
 // Saving the receipt on the entry tab, and the list of current receipts
-// below it: loading a receipt back, storing its changes, deleting it and
-// starting a new one. The database steps of each operation commit together
-// or not at all.
+// below it: loading a receipt back, storing its changes, voiding (作废) it,
+// reversing (红冲) a paid one and starting a new one. The database steps of
+// each operation commit together or not at all.
 class TCurrentReceipts : public QObject
 {
     Q_OBJECT
@@ -40,11 +41,12 @@ public:
 
     void SpeedButton1Click();   // 新增保存
     void SpeedButton4Click();   // 修改保存
-    void SpeedButton3Click();   // 删除整张单据
+    void SpeedButton3Click();   // 作废整张单据: voids the selected receipt
     void SpeedButton10Click();  // 新增一张单据
     void OrderDDbgDblClick();   // load the selected receipt
+    void reverseClick();        // 红冲 of the loaded receipt
 
-    // Ctrl+Delete in the list: removes the selected row alone, after the question.
+    // Ctrl+Delete in the list: voids the selected receipt, as 作废整张单据 does.
     void deleteSelectedRow();
 
     bool loadedMode() const { return m_loaded; }
@@ -65,12 +67,14 @@ private:
     void offerFreeSerial();
     void doSaveNew();
     void doSaveLoaded();
-    void doDelete();
+    void doVoid();
+    void doReverse();
     void doNewReceipt();
     void doLoad();
+    void showLoadedPaid();
     bool printOnSave(const ShownReceipt &receipt);
     void resetAfterSave(bool reopenPickers);
-    void resetForm(bool dateToday);
+    void resetForm(bool dateToday, bool payeeBack);
     void updateFooter();
 
     TEntryTab *m_tab;
@@ -78,4 +82,6 @@ private:
     TGridModel *m_list;
     TCurrentReceiptsServices m_services;
     bool m_loaded = false;
+    QString m_loadedSjxh;   // the loaded receipt's number and category
+    QString m_loadedLbmc;
 };

@@ -5,10 +5,14 @@
 #include "entry/brdateform.h"
 #include "common/apperror.h"
 #include "common/dialogs.h"
+#include "common/rolegate.h"
+#include "data/dataevents.h"
 #include "data/demodm.h"
+#include "data/operators.h"
 #include "data/householdlookup.h"
 #include "data/community.h"
 #include "data/receiptchecks.h"
+#include "data/receiptcolumns.h"
 #include "data/receiptfieldtable.h"
 #include "data/receiptterms.h"
 #include "data/householdstore.h"
@@ -29,6 +33,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
@@ -71,6 +76,11 @@ TEntryTab::TEntryTab(QWidget *parent) : QWidget(parent), ui(new Ui::TEntryTab)
     connect(ui->SpeedButton4, &QPushButton::clicked, this, &TEntryTab::saveChangesClicked);
     connect(ui->SpeedButton3, &QPushButton::clicked, this, &TEntryTab::deleteClicked);
     connect(ui->SpeedButton10, &QPushButton::clicked, this, &TEntryTab::newReceiptClicked);
+    connect(ui->btnReverse, &QPushButton::clicked, this, &TEntryTab::reverseClicked);
+
+    // What the employee who logged in may do decides which actions are on.
+    connect(&DataEvents(), &TDataEvents::operatorChanged, this, &TEntryTab::applyEnabling);
+    applyEnabling();
 }
 
 ShownReceipt TEntryTab::shownReceipt() const
@@ -178,7 +188,10 @@ void TEntryTab::focusField(const QString &name)
 void TEntryTab::afterPrinting(const ShownReceipt &printed, const ReceiptPrintResult &result)
 {
     if (result.checksPassed) {
-        Global().str_skr = printed.row.skr;
+        // A loaded receipt shows the payee it was stored with: printing it
+        // again does not make that the payee of the receipts to come.
+        if (!m_loaded)
+            Global().str_skr = printed.row.skr;
         Global().str_cbr = printed.row.cbr;
     }
     focusField(result.focus);
@@ -219,10 +232,12 @@ bool TEntryTab::checkForSave(bool newReceipt)
 void TEntryTab::rememberForSave(bool newReceipt)
 {
     TGlobal &g = Global();
-    g.str_skr = ui->cbskr->currentText();
     g.str_cbr = ui->cbcbr->currentText();
+    // A changed receipt shows the payee it was stored with; a payee the
+    // clerk picked on it was remembered as it was picked.
     if (!newReceipt)
         return;
+    g.str_skr = ui->cbskr->currentText();
     g.str_dj = ui->Edit28->text();
     g.WriteSettings();
 }
@@ -253,6 +268,7 @@ void TEntryTab::showSerial(const QString &serial)
 void TEntryTab::startLoading(const QString &paymentState)
 {
     Ui::TEntryTab *f = ui;
+    const QScopedValueRollback loading(m_showingStored, true);
     m_householdPickerActive = false;
     f->edit2->setEditText(QString());
     f->edit41->setEditText(QString());
@@ -265,7 +281,23 @@ void TEntryTab::startLoading(const QString &paymentState)
 
 void TEntryTab::showStoredReceipt(const ReceiptRow &row)
 {
+    const QScopedValueRollback loading(m_showingStored, true);
     m_fields->write(row, [this] { BitBtn2Click(); });
+}
+
+void TEntryTab::showAsStored(const ReceiptRow &row)
+{
+    // Written without their change handlers, which would compute again.
+    auto show = [](TEntryField *field, const QString &text) {
+        const QSignalBlocker block(field);
+        field->setText(text);
+    };
+    for (const TReceiptFields::Field &field : m_fields->fields())
+        if (field.kind == TReceiptFields::Kind::Number && field.column)
+            show(static_cast<TEntryField *>(field.widget), FloatToText(ReceiptColumns::value(row, *field.column).toDouble()));
+    for (TEntryField *money : {ui->Edit29, ui->Edit34, ui->Edit35})
+        show(money, FormatMoney(money->value()));
+    ui->Edit9->setText(AmountToCapital(ui->Edit35->text()));
 }
 
 QTableView *TEntryTab::receiptList() const
@@ -280,8 +312,50 @@ void TEntryTab::setListTotal(const QString &total)
 
 void TEntryTab::setLoadedMode(bool loaded)
 {
-    ui->SpeedButton1->setEnabled(!loaded);
-    ui->SpeedButton4->setEnabled(loaded);
+    m_loaded = loaded;
+    if (!loaded && m_loadedPaid) {
+        setLoadedPaid(false);
+        return;
+    }
+    applyEnabling();
+}
+
+void TEntryTab::setLoadedPaid(bool paid)
+{
+    m_loadedPaid = paid;
+    setFieldsReadOnly(paid);
+    ui->lbPaidNote->setVisible(paid);
+    applyEnabling();
+}
+
+void TEntryTab::setFieldsReadOnly(bool readOnly)
+{
+    for (const TReceiptFields::Field &field : m_fields->fields()) {
+        // The category and the payment state are never typed.
+        if (field.widget == ui->cblb || field.widget == ui->cbfk)
+            continue;
+        if (auto *line = qobject_cast<QLineEdit *>(field.widget))
+            line->setReadOnly(readOnly);
+        else
+            field.widget->setEnabled(!readOnly);
+    }
+    ui->BitBtn1->setEnabled(!readOnly);   // the date picker writes the date
+}
+
+void TEntryTab::applyEnabling()
+{
+    using Operators::Action;
+    const Operators::Role role = Operators::current().role;
+    auto gate = [role](QWidget *control, Action action, bool forMode) {
+        const bool allowed = Operators::allows(role, action);
+        RoleGate::gate(control, allowed, Operators::refusalText(role, action));
+        if (allowed)
+            control->setEnabled(forMode);
+    };
+    gate(ui->SpeedButton1, Action::EnterReceipt, !m_loaded);
+    gate(ui->SpeedButton4, Action::ModifyReceipt, m_loaded && !m_loadedPaid);
+    gate(ui->SpeedButton3, Action::VoidOwnReceipt, true);
+    gate(ui->btnReverse, Action::Reverse, m_loaded && m_loadedPaid);
 }
 
 void TEntryTab::selectListedReceipt(int row)
@@ -593,6 +667,8 @@ void TEntryTab::doTotalComputation()
 void TEntryTab::cbskrChange()
 {
     // A payee the settings file cannot hold is not taken; the save says why.
+    if (m_showingStored)
+        return;
     const QString text = ui->cbskr->currentText();
     if (!text.isEmpty() && CharactersOutsideGbk(text).isEmpty())
         if (TGlobal *g = TGlobal::instance())

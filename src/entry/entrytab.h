@@ -46,7 +46,8 @@ public:
     bool householdPickerActive() const { return m_householdPickerActive; }
     void setHouseholdPickerActive(bool active) { m_householdPickerActive = active; }
 
-    // The payee chosen becomes the remembered one.
+    // The payee chosen becomes the remembered one (not the payee a loaded
+    // receipt was stored with).
     void cbskrChange();
 
     // "计算总金额": recomputes every usage, amount and the total.
@@ -135,12 +136,24 @@ public:
     // payment state, then the receipt.
     void startLoading(const QString &paymentState);
     void showStoredReceipt(const ReceiptRow &row);
+    // A paid receipt shows what was stored and paid: every number as it is
+    // stored, nothing recomputed (a 红冲单's amounts stay negative).
+    void showAsStored(const ReceiptRow &row);
 
     // The list of current receipts below the form and its total.
     QTableView *receiptList() const;
     void setListTotal(const QString &total);
     // A loaded receipt is saved by "修改保存", a new one by "新增保存".
+    // Leaving the loaded mode opens the fields again.
     void setLoadedMode(bool loaded);
+    // The loaded receipt is paid: its fields are read-only, the note says
+    // why, "修改保存" is off and "红冲" on.
+    void setLoadedPaid(bool paid);
+    bool loadedPaid() const { return m_loadedPaid; }
+    // Enables the action buttons for the mode and the session operator's
+    // role: a button the role may not use stays off, whatever the mode,
+    // and its tooltip says why.
+    void applyEnabling();
 
     // Selects the row of the list of current receipts (-1: it stays where
     // it is) and gives the list the focus.
@@ -155,12 +168,14 @@ signals:
     void previewRequested();
     void printRequested();
     void archiveRequested();
-    // "新增保存", "修改保存", "删除整张单据", "新增一张单据": done by the list
+    // "新增保存", "修改保存", "作废整张单据", "新增一张单据": done by the list
     // of current receipts.
     void saveNewClicked();
     void saveChangesClicked();
     void deleteClicked();
     void newReceiptClicked();
+    // "红冲" of the loaded receipt.
+    void reverseClicked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -174,6 +189,8 @@ private:
     bool filterCommittedText(QWidget *field, QInputMethodEvent *event);
     void runPick(int row);
     void afterPickerClosed();
+    // Every field of the receipt read-only (a paid receipt) or open again.
+    void setFieldsReadOnly(bool readOnly);
 
     // Handler bodies (throw AppError; the public wrappers run them).
     void doZeroFill(const QList<TEntryField *> &set);
@@ -197,4 +214,7 @@ private:
     TFocusHighlight *m_highlight = new TFocusHighlight(this);
     QPointer<QWidget> m_current;   // the field whose enter handler ran last
     bool m_householdPickerActive = false;
+    bool m_loaded = false;          // a stored receipt is on the form
+    bool m_loadedPaid = false;      // ... and it is paid
+    bool m_showingStored = false;   // a load is writing the fields
 };

@@ -3,9 +3,11 @@
 // that the change is announced only once it is committed.
 #include "common/apperror.h"
 #include "data/dataevents.h"
+#include "data/paymentstore.h"
 #include "data/receiptsave.h"
 #include "data/serials.h"
 #include "testdatabase.h"
+#include "testoperators.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -131,11 +133,17 @@ private slots:
         const int refused = int(ReceiptSave::Outcome::Result::Refused);
         const Spoil none = [] {};
         QTest::newRow("month already entered")
-            << Spoil([] { TestSql::exec(QStringLiteral("insert into P_ORDERD(sjxh, lbmc, bhmc, nf, yf) values('9', '销售单', '张三', '2024', '03')")); })
+            << Spoil([] {
+                   TestSql::exec(QStringLiteral("insert into P_ORDERD(sjxh, lbmc, bhmc, nf, yf) values('9', '销售单', '张三', '2024', '03')"));
+                   TestSql::adoptReceipts();
+               })
             << "" << "" << false << refused
             << "该用户的的电费数据，在本月已经录入了，请在列表框中找到此用户，双击可直接修改！" << 1 << 0;
         QTest::newRow("month in the history")
-            << Spoil([] { TestSql::exec(QStringLiteral("insert into P_ORDERDBAK(sjxh, lbmc, bhmc, nf, yf) values('9', '销售单', '张三', '2024', '03')")); })
+            << Spoil([] {
+                   TestSql::exec(QStringLiteral("insert into P_ORDERDBAK(sjxh, lbmc, bhmc, nf, yf) values('9', '销售单', '张三', '2024', '03')"));
+                   TestSql::adoptReceipts();
+               })
             << "" << "" << false << refused
             << "历史数据表中已经存在此用户本月的记录了，请到历史单据查询界面，先删除本月用户记录,再重新录入！" << 1 << 0;
         QTest::newRow("rent too large") << none << "Edit37" << "1e16" << false << refused
@@ -154,6 +162,7 @@ private slots:
         TestDatabase db;
         setUp();
         const qint64 receiptsBefore = count("select count(*) from P_ORDERD");
+        const qint64 registeredBefore = count("select count(*) from bciidb");
         ShownReceipt receipt = typedReceipt();
         if (!field.isEmpty())
             receipt.setText(field, text);
@@ -170,7 +179,8 @@ private slots:
         QCOMPARE(out.message, message);
         QCOMPARE(prints, printStops ? 1 : 0);
         QCOMPARE(count("select count(*) from P_ORDERD"), receiptsBefore);
-        QCOMPARE(count("select count(*) from bciidb"), 0);
+        QCOMPARE(count("select count(*) from bciidb"), registeredBefore);
+        QCOMPARE(count("select count(*) from skjlb"), 0);
         QCOMPARE(count("select count(*) from kdfb where hm='张三'"), feesKept);
         QCOMPARE(count("select count(*) from hhb where hm='张三'"), readingsKept);
         QCOMPARE(announced, 0);
@@ -195,11 +205,96 @@ private slots:
         QCOMPARE(Serials::NextReceiptSerial(*db.dm, QStringLiteral("销售单")), QStringLiteral("00000002"));
     }
 
+    // A receipt saved paid at the desk is stored with its payment: the
+    // method asked (nothing asked for an unpaid one), the operator as payee,
+    // in the day's takings. No method chosen: nothing of the receipt stored.
+    void deskPayment_data()
+    {
+        QTest::addColumn<QString>("state");    // the payment state the form shows
+        QTest::addColumn<QString>("answer");   // the method chosen ("" none)
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<QString>("payment");   // "payee/method/amount", "" none
+        const int stored = int(ReceiptSave::Outcome::Result::Stored);
+        QTest::newRow("paid, 微信") << "已付款" << "微信" << stored << 1 << "小李/微信/160.0";
+        QTest::newRow("paid, 现金") << "已付款" << "现金" << stored << 1 << "小李/现金/160.0";
+        QTest::newRow("paid, cancelled") << "已付款" << "" << int(ReceiptSave::Outcome::Result::Cancelled) << 1 << "";
+        QTest::newRow("unpaid") << "未付款" << "" << stored << 0 << "";
+    }
+    void deskPayment()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, answer);
+        QFETCH(int, result);
+        QFETCH(int, asked);
+        QFETCH(QString, payment);
+        TestDatabase db;
+        AsOperator clerk(QStringLiteral("小李"));
+        ShownReceipt receipt = typedReceipt();
+        receipt.setText(QStringLiteral("cbfk"), state);
+        int questions = 0;
+        qint64 storedWhenAsked = -1;
+        ReceiptSave::Steps steps;
+        steps.paymentMethod = [&](const ShownReceipt &) -> std::optional<QString> {
+            ++questions;
+            storedWhenAsked = count("select count(*) from P_ORDERD");
+            if (answer.isEmpty())
+                return std::nullopt;
+            return answer;
+        };
+        const ReceiptSave::Outcome out = ReceiptSave::saveNew(*db.dm, receipt, steps);
+        QCOMPARE(int(out.result), result);
+        QCOMPARE(questions, asked);
+        if (asked)
+            QCOMPARE(storedWhenAsked, 0);   // asked before anything is stored
+        QCOMPARE(TestSql::value(QStringLiteral("select skr || '/' || skfs || '/' || je from skjlb")).toString(), payment);
+        const bool kept = result == int(ReceiptSave::Outcome::Result::Stored);
+        QCOMPARE(count("select count(*) from P_ORDERD"), kept ? 1 : 0);
+        QCOMPARE(count("select count(*) from bciidb"), kept ? 1 : 0);
+        QCOMPARE(Serials::NextReceiptSerial(*db.dm, QStringLiteral("销售单")), kept ? QStringLiteral("00000002") : QStringLiteral("00000001"));
+        if (kept)
+            QCOMPARE(TestSql::value(QStringLiteral("select fkzt from P_ORDERD")).toString(), state);
+        const QDate paidOn = QDate::currentDate();
+        const Payments::Takings day = Payments::takings(*db.dm, {paidOn, paidOn, {}});
+        QCOMPARE(day.total, payment.isEmpty() ? 0.0 : 160.0);
+    }
+
+    // A save whose storing fails (injected at the register) prints nothing:
+    // no receipt, no register row, no payment, the counter where it was,
+    // nothing announced, and the error goes on to the caller.
+    void failedStoreIsNeverPrinted()
+    {
+        TestDatabase db;
+        TestSql::exec(QStringLiteral("create temp trigger injected before insert on main.bciidb begin select raise(abort, 'injected'); end"));
+        int prints = 0, announced = 0;
+        ReceiptSave::Steps steps;
+        steps.paymentMethod = [](const ShownReceipt &) { return std::optional<QString>(QStringLiteral("现金")); };
+        steps.print = [&prints](const ShownReceipt &) { return ++prints, true; };
+        const QMetaObject::Connection c =
+            QObject::connect(&DataEvents(), &TDataEvents::receiptsChanged, [&] { ++announced; });
+        bool failed = false;
+        try {
+            ReceiptSave::saveNew(*db.dm, typedReceipt(), steps);
+        } catch (const AppError &e) {
+            failed = e.message().contains(QStringLiteral("injected"));
+        }
+        QObject::disconnect(c);
+        QVERIFY(failed);
+        QCOMPARE(prints, 0);
+        QCOMPARE(announced, 0);
+        QCOMPARE(committedReceipts(), 0);
+        QCOMPARE(count("select count(*) from P_ORDERD"), 0);
+        QCOMPARE(count("select count(*) from bciidb"), 0);
+        QCOMPARE(count("select count(*) from skjlb"), 0);
+        QCOMPARE(Serials::NextReceiptSerial(*db.dm, QStringLiteral("销售单")), QStringLiteral("00000001"));
+    }
+
     void changedReceipt()
     {
         TestDatabase db;
-        // Stored under a number the register does not hold, above the counter.
+        // Stored by other means, above the counter, and taken into the register.
         TestSql::exec(QStringLiteral("insert into P_ORDERD(sjxh, lbmc, bhmc, nf, yf) values('00000007', '销售单', '张三', '2024', '03')"));
+        TestSql::adoptReceipts();
         ShownReceipt receipt = typedReceipt();
         receipt.setText(QStringLiteral("Edit3"), QStringLiteral("00000007"));
         receipt.setText(QStringLiteral("Edit21"), QStringLiteral("170"));

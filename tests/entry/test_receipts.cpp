@@ -4,7 +4,10 @@
 #include "app/orderform.h"
 #include "common/apptitle.h"
 #include "common/gridmodel.h"
+#include "data/dataevents.h"
 #include "data/demodm.h"
+#include "data/operators.h"
+#include "data/paymentstore.h"
 #include "data/serials.h"
 #include "entry/currentreceipts.h"
 #include "entry/entryfield.h"
@@ -15,6 +18,7 @@
 #include "recordingdialogs.h"
 #include "scratchdir.h"
 #include "testdatabase.h"
+#include "testoperators.h"
 #include "text/datetext.h"
 #include "controls.h"
 
@@ -76,7 +80,33 @@ struct Fixture : MainWindowFixture
         control<TEntryField>(f(), "Edit28")->setFieldText(price);
         control<TEntryField>(f(), "Edit33")->setFieldText(QStringLiteral("3"));
     }
-    void save() { receipts()->SpeedButton1Click(); }
+    // "新增保存", paid at the desk in cash.
+    void save()
+    {
+        dialogs.pick(0);
+        receipts()->SpeedButton1Click();
+    }
+    // A bill not paid (yet): saved at the desk, and its payment taken back
+    // through 撤销收款, as the month's billing run would leave it unpaid.
+    void saveUnpaid()
+    {
+        const QString serial = control<TEntryField>(f(), "Edit3")->text();
+        save();
+        const std::optional<Payments::Payment> paid = Payments::paymentOf(*dm, serial, QStringLiteral("销售单"));
+        if (!paid)
+            qFatal("the desk receipt %s has no payment", qPrintable(serial));
+        Payments::undo(*dm, paid->iid, QStringLiteral("收错了"), QDateTime::currentDateTime());
+        emit DataEvents().paymentsChanged();
+    }
+    // Every box shown, the choice of the payment method aside.
+    QStringList said() const
+    {
+        QStringList out;
+        for (const Dialogs::Shown &box : dialogs.shown())
+            if (box.kind != Dialogs::Kind::Choice)
+                out << box.text;
+        return out;
+    }
 
     qint64 count(const QString &sql) const { return TestSql::value(QStringLiteral("select (%1)").arg(sql)).toLongLong(); }
     QVariant value(const QString &sql) const { return TestSql::value(sql); }
@@ -301,7 +331,7 @@ private slots:
         t.fill(QStringLiteral("张三"), QStringLiteral("3-201"), "150", "100", "35", "20");
         Fixture::type(control<TEntryField>(t.f(), "Edit8"), QStringLiteral("2.25"));
         t.save();
-        QCOMPARE(t.dialogs.texts(), QStringList());
+        QCOMPARE(t.said(), QStringList());
 
         QCOMPARE(t.count("select count(*) from P_ORDERD"), 1);
         QCOMPARE(t.value("select sjxh as v from P_ORDERD").toString(), QStringLiteral("00000001"));
@@ -341,7 +371,7 @@ private slots:
         t.fill(QStringLiteral("李四"), QString(), "80", "20", "10", "5", "0");
         t.dialogs.answer(true); // rent 0: save anyway
         t.save();
-        QCOMPARE(t.dialogs.texts(), QStringList{QStringLiteral("房租为零，您确定要保存吗？")});
+        QCOMPARE(t.said(), QStringList{QStringLiteral("房租为零，您确定要保存吗？")});
         QCOMPARE(t.count("select count(*) from P_ORDERD"), 2);
         QCOMPARE(t.value("select bhh as v from P_ORDERD where bhmc='李四'").toString(), QString());
         QCOMPARE(control<TEntryField>(t.f(), "Edit3")->text(), QStringLiteral("00000003"));
@@ -427,7 +457,7 @@ private slots:
     {
         Fixture t;
         t.fill(QStringLiteral("张三"), QStringLiteral("3-201"), "150", "100", "35", "20");
-        t.save();
+        t.saveUnpaid();
         t.fill(QStringLiteral("李四"), QStringLiteral("3-202"), "90", "50", "15", "10");
         t.save();
         // A stored usage that does not fit the readings is recomputed on load.
@@ -447,7 +477,7 @@ private slots:
         DateText::setToday(QDate(2024, 4, 2));
         Fixture::type(control<TEntryField>(t.f(), "Edit21"), QStringLiteral("170"));
         control<QPushButton>(t.f(), "SpeedButton4")->click();
-        QCOMPARE(t.dialogs.texts(), QStringList());
+        QCOMPARE(t.said(), QStringList());
         QCOMPARE(t.count("select count(*) from P_ORDERD"), 2);
         QCOMPARE(t.value("select cjdl as v from P_ORDERD where sjxh='00000001'").toDouble(), 70.0);
         QCOMPARE(t.value("select jed as v from P_ORDERD where sjxh='00000001'").toDouble(), 35.0);
@@ -462,59 +492,101 @@ private slots:
         QCOMPARE(control<TZozudExComboBox>(t.f(), "edit41")->currentText(), QString());
     }
 
-    void deleteKeepsCopyLeavesGapAndResetsReadings()
+    // 作废 of the selected row: the reason is asked (cancel: nothing), the
+    // receipt moves to the deleted receipts with its state, reason and
+    // operator, a household left without receipts starts from readings 0,
+    // and the number is never offered again.
+    void voidKeepsCopyAndResetsReadings()
     {
         Fixture t;
         t.fill(QStringLiteral("甲"), QStringLiteral("1-1"), "10", "0", "1", "0");
-        t.save();
+        t.saveUnpaid();
         t.fill(QStringLiteral("乙"), QStringLiteral("1-2"), "10", "0", "1", "0");
-        t.save();
+        t.saveUnpaid();
         t.fill(QStringLiteral("丙"), QString(), "10", "0", "1", "0");
-        t.save();
+        t.saveUnpaid();
         t.fill(QStringLiteral("丁"), QString(), "10", "0", "1", "0");
-        t.save();
+        t.saveUnpaid();
         // Another household without a number must keep its readings.
         QCOMPARE(t.value("select dd as v from hhb where hm='丁'").toDouble(), 10.0);
 
+        const QString before = t.snapshot();
         t.selectListRow(t.listRowOf(QStringLiteral("00000002")));
-        t.dialogs.answer(false);
-        t.receipts()->SpeedButton3Click();
-        QCOMPARE(t.dialogs.last(), QStringLiteral("您确定要删除单据号为：00000002的数据吗？"));
-        QCOMPARE(t.count("select count(*) from P_ORDERD"), 4);
+        t.dialogs.clear();
+        t.receipts()->SpeedButton3Click();   // no reason given: cancelled
+        QCOMPARE(t.dialogs.texts(), QStringList{QStringLiteral("您确定要作废单据号为：00000002的数据吗？请填写作废原因：")});
+        QCOMPARE(t.dialogs.shown().first().kind, Dialogs::Kind::Text);
+        QCOMPARE(t.snapshot(), before);
 
-        t.dialogs.answer(true);
+        AsOperator clerk(QStringLiteral("王会计"), Operators::Role::Admin);
+        t.dialogs.type(QStringLiteral("户名写错"));
         t.receipts()->SpeedButton3Click();
         QCOMPARE(t.count("select count(*) from P_ORDERD"), 3);
         QCOMPARE(t.count("select count(*) from p_orderd_del where sjxh='00000002' and bhmc='乙'"), 1);
-        QCOMPARE(t.value("select group_concat(pxxh) as v from (select pxxh from P_ORDERD order by iid)").toString(), QStringLiteral("1,3,4"));
+        QCOMPARE(t.value("select zt || '/' || yy || '/' || czy as v from bciidb where sjxh='00000002'").toString(),
+                 QStringLiteral("作废/户名写错/王会计"));
+        // Renumbered at once (a deletion left a gap until the next save).
+        QCOMPARE(t.value("select group_concat(pxxh) as v from (select pxxh from P_ORDERD order by iid)").toString(), QStringLiteral("1,2,3"));
         QCOMPARE(t.value("select dd as v from hhb where hm='乙'").toDouble(), 0.0);
         QCOMPARE(t.value("select dd as v from hhb where hm='甲'").toDouble(), 10.0);
 
         // A household without a number is reset by its name alone.
         t.selectListRow(t.listRowOf(QStringLiteral("00000003")));
+        t.dialogs.type(QStringLiteral("重复录入"));
         t.receipts()->SpeedButton3Click();
         QCOMPARE(t.value("select dd as v from hhb where hm='丙'").toDouble(), 0.0);
         QCOMPARE(t.value("select dd as v from hhb where hm='丁'").toDouble(), 10.0);
 
-        // The number is never offered again; the next save renumbers.
+        // The number is never offered again.
         QCOMPARE(control<TEntryField>(t.f(), "Edit3")->text(), QStringLiteral("00000005"));
         t.fill(QStringLiteral("戊"), QString(), "10", "0", "1", "0");
         t.save();
-        QCOMPARE(t.value("select group_concat(pxxh) as v from (select pxxh from P_ORDERD order by iid)").toString(), QStringLiteral("1,2,3"));
+        QCOMPARE(t.value("select sjxh as v from P_ORDERD where bhmc='戊'").toString(), QStringLiteral("00000005"));
     }
 
-    void ctrlDeleteRemovesTheRowAlone()
+    // Ctrl+Delete in the list voids as the button does (it used to remove
+    // the row without a copy); a paid receipt is refused by both before any
+    // reason is asked, and nothing changes.
+    void ctrlDeleteAndButtonVoid_data()
     {
+        QTest::addColumn<bool>("ctrlDelete");
+        QTest::addColumn<bool>("paid");
+        QTest::newRow("Ctrl+Delete, unpaid") << true << false;
+        QTest::newRow("button, unpaid") << false << false;
+        QTest::newRow("Ctrl+Delete, paid") << true << true;
+        QTest::newRow("button, paid") << false << true;
+    }
+    void ctrlDeleteAndButtonVoid()
+    {
+        QFETCH(bool, ctrlDelete);
+        QFETCH(bool, paid);
         Fixture t;
         t.fill(QStringLiteral("甲"), QStringLiteral("1-1"), "10", "0", "1", "0");
-        t.save();
+        if (paid)
+            t.save();
+        else
+            t.saveUnpaid();
+        auto money = [] { return TestSql::snapshot({"P_ORDERD", "p_orderd_del", "skjlb", "bciidb"}); };
+        const QString before = money();
         t.selectListRow(0);
-        t.dialogs.answer(true);
-        QTest::keyClick(control<QTableView>(t.f(), "OrderDDbg"), Qt::Key_Delete, Qt::ControlModifier);
-        QCOMPARE(t.dialogs.texts(), QStringList{QStringLiteral("Delete record?")});
+        t.dialogs.clear();
+        t.dialogs.type(QStringLiteral("开错了"));
+        if (ctrlDelete)
+            QTest::keyClick(control<QTableView>(t.f(), "OrderDDbg"), Qt::Key_Delete, Qt::ControlModifier);
+        else
+            t.receipts()->SpeedButton3Click();
+        if (paid) {
+            QCOMPARE(t.dialogs.texts(), QStringList{QStringLiteral("收据 00000001 已收款，不能作废；如需更正请红冲。")});
+            QCOMPARE(money(), before);
+            QCOMPARE(t.receipts()->listModel()->rowCount(), 1);
+            return;
+        }
+        QCOMPARE(t.dialogs.texts(), QStringList{QStringLiteral("您确定要作废单据号为：00000001的数据吗？请填写作废原因：")});
         QCOMPARE(t.count("select count(*) from P_ORDERD"), 0);
-        QCOMPARE(t.count("select count(*) from p_orderd_del"), 0);           // no copy
-        QCOMPARE(t.value("select dd as v from hhb where hm='甲'").toDouble(), 10.0); // no reset
+        QCOMPARE(t.count("select count(*) from p_orderd_del where sjxh='00000001' and bhmc='甲'"), 1);
+        QCOMPARE(t.value("select zt || '/' || yy || '/' || czy as v from bciidb where sjxh='00000001'").toString(),
+                 QStringLiteral("作废/开错了/") + Operators::current().name);
+        QCOMPARE(t.value("select dd as v from hhb where hm='甲'").toDouble(), 0.0);
         QCOMPARE(t.receipts()->listModel()->rowCount(), 0);
     }
 
@@ -532,47 +604,127 @@ private slots:
         QCOMPARE(control<TEntryField>(t.f(), "Edit3")->text(), QStringLiteral("00000003"));
     }
 
-    void modificationOfUnregisteredNumberRegistersIt()
+    // A receipt written by other means, taken into the register (as the
+    // upgrade does), is changed under its own number; the counter covers it.
+    void modificationOfAdoptedReceipt()
     {
         Fixture t;
         t.exec(QStringLiteral("insert into P_ORDERD(sjxh, lbmc, bhmc, nf, yf, rq, bccjd, sccjd, bccjds, sccjds, dj, djs, qtfy, fzfy, shsld, shsls, fkzt)"
-                              " values('00000007', '销售单', '旧', '2024', '03', '2024-03-01', 10, 0, 1, 0, 1, 1, 0, 5, 0, 0, '已付款')"));
+                              " values('00000007', '销售单', '旧', '2024', '03', '2024-03-01', 10, 0, 1, 0, 1, 1, 0, 5, 0, 0, '未付款')"));
+        TestSql::adoptReceipts();
         t.receipts()->OpenCurrentReceipts();
         t.selectListRow(0);
         t.receipts()->OrderDDbgDblClick();
         QCOMPARE(control<TEntryField>(t.f(), "Edit3")->text(), QStringLiteral("00000007"));
+        Fixture::type(control<TEntryField>(t.f(), "Edit21"), QStringLiteral("12"));
         t.receipts()->SpeedButton4Click();
         QCOMPARE(t.dialogs.texts().join('|'), QString());
         QCOMPARE(t.count("select count(*) from P_ORDERD"), 1);
+        QCOMPARE(t.value("select bccjd as v from P_ORDERD").toDouble(), 12.0);
         QCOMPARE(t.count("select count(*) from bciidb where sjxh='00000007'"), 1);
         QCOMPARE(Serials::NextReceiptSerial(DemoDM(), QStringLiteral("销售单")), QStringLiteral("00000008"));
     }
 
-    void stoppedDirectPrintStoresNoReceipt()
+    // With direct printing on, the print comes after the receipt is stored
+    // under its number (it used to come first, and a stopped print stored
+    // nothing): a print that is not done leaves the receipt stored and says
+    // so, and the form moves on to the next receipt.
+    void directPrintAfterTheReceiptIsStored()
+    {
+        Fixture t;
+        t.global->strdyf = QStringLiteral("Y");
+        QStringList printed;
+        bool done = false;
+        t.receipts()->services().printReceipt = [&](const ShownReceipt &r) {
+            printed << r.row.sjxh + QLatin1Char('/') + QString::number(t.count("select count(*) from P_ORDERD where sjxh='" + r.row.sjxh + "'"));
+            ReceiptPrintResult result;
+            result.checksPassed = true;
+            result.done = done;
+            return result;
+        };
+        t.fill(QStringLiteral("张三"), QStringLiteral("3-201"), "150", "100", "35", "20");
+        t.save();
+        QCOMPARE(printed, QStringList{"00000001/1"});   // stored when printed
+        QCOMPARE(t.said(), QStringList{QStringLiteral("收据已保存，单据号为 00000001，但没有打印出来。请在列表中选中它重新打印。")});
+        QCOMPARE(t.count("select count(*) from P_ORDERD"), 1);
+        QCOMPARE(t.count("select count(*) from bciidb where zt='已开'"), 1);
+        QCOMPARE(control<TEntryField>(t.f(), "Edit3")->text(), QStringLiteral("00000002"));
+        QCOMPARE(control<TZozudExComboBox>(t.f(), "edit41")->currentText(), QString());
+
+        done = true;
+        t.dialogs.clear();
+        t.fill(QStringLiteral("李四"), QStringLiteral("3-202"), "150", "100", "35", "20");
+        t.save();
+        QCOMPARE(printed.last(), QStringLiteral("00000002/1"));
+        QCOMPARE(t.said(), QStringList());
+
+        // A lower-case y is not "Y": no print.
+        t.global->strdyf = QStringLiteral("y");
+        t.fill(QStringLiteral("王五"), QStringLiteral("3-203"), "150", "100", "35", "20");
+        t.save();
+        QCOMPARE(printed.size(), 2);
+        QCOMPARE(t.count("select count(*) from P_ORDERD"), 3);
+    }
+
+    // A save whose commit fails prints nothing: no receipt, no number in the
+    // register, the counter where it was, the form as typed.
+    void failedCommitPrintsNothing()
     {
         Fixture t;
         t.global->strdyf = QStringLiteral("Y");
         int prints = 0;
         t.receipts()->services().printReceipt = [&prints](const ShownReceipt &) {
             ++prints;
-            return ReceiptPrintResult{}; // the print stopped (no spreadsheet application, a failed check)
+            return ReceiptPrintResult{true, {}, true, 1};
         };
         t.fill(QStringLiteral("张三"), QStringLiteral("3-201"), "150", "100", "35", "20");
+        t.exec(QStringLiteral("create temp trigger injected before insert on main.bciidb begin select raise(abort, 'injected'); end"));
         t.save();
-        QCOMPARE(prints, 1);
+        QCOMPARE(prints, 0);
+        QCOMPARE(t.dialogs.texts(Dialogs::Kind::Error).size(), 1);
         QCOMPARE(t.count("select count(*) from P_ORDERD"), 0);
         QCOMPARE(t.count("select count(*) from bciidb"), 0);
-        // What came before the print stays, as after a refused duplicate.
-        QCOMPARE(t.count("select count(*) from kdfb where hm='张三'"), 1);
-        QCOMPARE(t.count("select count(*) from hhb where hm='张三'"), 1);
+        QCOMPARE(t.count("select count(*) from skjlb"), 0);
+        QCOMPARE(Serials::NextReceiptSerial(DemoDM(), QStringLiteral("销售单")), QStringLiteral("00000001"));
         QCOMPARE(control<TEntryField>(t.f(), "Edit3")->text(), QStringLiteral("00000001"));
         QCOMPARE(control<TZozudExComboBox>(t.f(), "edit41")->currentText(), QStringLiteral("张三"));
+    }
 
-        // A lower-case y is not "Y": no print.
-        t.global->strdyf = QStringLiteral("y");
-        t.save();
-        QCOMPARE(prints, 1);
-        QCOMPARE(t.count("select count(*) from P_ORDERD"), 1);
+    // A desk receipt is paid when it is saved: the method is asked (现金
+    // offered first), the payee is the operator, and the money is in the
+    // day's takings. Cancelling the choice stores nothing.
+    void deskReceiptPaymentIsRecorded()
+    {
+        Fixture t;
+        AsOperator clerk(QStringLiteral("小李"));
+        t.fill(QStringLiteral("张三"), QStringLiteral("3-201"), "150", "100", "35", "20");
+        // The save recomputes and sets the community: the form as it stands
+        // after that is what must stay.
+        control<QPushButton>(t.f(), "BitBtn2")->click();
+        control<TZozudExComboBox>(t.f(), "edit2")->setEditText(QStringLiteral("温州"));
+        const QString typed = t.formTexts();
+        t.dialogs.clear();
+        t.receipts()->SpeedButton1Click();   // no method chosen
+        QCOMPARE(t.dialogs.shown().size(), 1);
+        QCOMPARE(t.dialogs.shown().first().kind, Dialogs::Kind::Choice);
+        QCOMPARE(t.dialogs.shown().first().options, Payments::methods());
+        QCOMPARE(t.dialogs.shown().first().options.first(), QStringLiteral("现金"));
+        QCOMPARE(t.count("select count(*) from P_ORDERD"), 0);
+        QCOMPARE(t.count("select count(*) from skjlb"), 0);
+        QCOMPARE(t.count("select count(*) from bciidb"), 0);
+        QCOMPARE(t.formTexts(), typed);
+
+        const QString method = Payments::methods().at(1);
+        t.dialogs.pick(1);
+        t.receipts()->SpeedButton1Click();
+        QCOMPARE(t.value("select fkzt as v from P_ORDERD where sjxh='00000001'").toString(), QStringLiteral("已付款"));
+        QCOMPARE(t.value("select skr || '/' || skfs || '/' || je as v from skjlb where sjxh='00000001'").toString(),
+                 QStringLiteral("小李/") + method + QStringLiteral("/155.0"));
+        const QDate paidOn = QDate::currentDate();   // payments carry the clock's time
+        const Payments::Takings day = Payments::takings(*t.dm, {paidOn, paidOn, {}});
+        QCOMPARE(day.count, 1);
+        QCOMPARE(day.total, 155.0);
+        QCOMPARE(day.rows.first().bhmc, QStringLiteral("张三"));
     }
 
     void failingSaveStoresNothing()
@@ -593,11 +745,11 @@ private slots:
         QCOMPARE(t.count("select count(*) from P_ORDERD"), 1);
     }
 
-    void failingModificationAndDeletionChangeNothing()
+    void failingModificationAndVoidChangeNothing()
     {
         Fixture t;
         t.fill(QStringLiteral("张三"), QStringLiteral("3-201"), "150", "100", "35", "20");
-        t.save();
+        t.saveUnpaid();
         t.selectListRow(0);
         t.receipts()->OrderDDbgDblClick();
         Fixture::type(control<TEntryField>(t.f(), "Edit21"), QStringLiteral("170"));
@@ -611,6 +763,7 @@ private slots:
 
         t.exec(QStringLiteral("create trigger fail_delete before delete on P_ORDERD begin select raise(abort, 'injected failure'); end"));
         t.selectListRow(0);
+        t.dialogs.type(QStringLiteral("开错了"));
         t.receipts()->SpeedButton3Click();
         QCOMPARE(t.dialogs.texts(Dialogs::Kind::Error).size(), 2);
         QCOMPARE(t.count("select count(*) from P_ORDERD"), 1);
@@ -632,6 +785,7 @@ private slots:
         QTest::newRow("household, update") << known << "before update on hhb";
         QTest::newRow("receipt") << known << "before insert on P_ORDERD";
         QTest::newRow("register") << known << "before insert on bciidb";
+        QTest::newRow("payment") << known << "before insert on skjlb";
         QTest::newRow("counter") << known << "before update on sjxhb";
         QTest::newRow("renumbering") << known << "before update of pxxh on P_ORDERD";
         QTest::newRow("begin: database locked") << known << "locked: write, full wait";
@@ -693,7 +847,7 @@ private slots:
         QFETCH(QString, fault);
         Fixture t;
         t.fill(QStringLiteral("张三"), QStringLiteral("3-201"), "150", "100", "35", "20");
-        t.save();
+        t.saveUnpaid();
         t.fill(QStringLiteral("李四"), QStringLiteral("3-202"), "90", "50", "15", "10");
         t.save();
         t.fill(QStringLiteral("王五"), QStringLiteral("3-203"), "90", "50", "15", "10");
@@ -738,7 +892,7 @@ private slots:
     {
         Fixture t;
         t.fill(QStringLiteral("张三"), QStringLiteral("3-201"), "150", "100", "35", "20");
-        t.save();
+        t.saveUnpaid();
         t.selectListRow(0);
         t.receipts()->OrderDDbgDblClick();
         Fixture::type(control<TEntryField>(t.f(), "Edit21"), QStringLiteral("170"));
@@ -752,27 +906,29 @@ private slots:
         QCOMPARE(control<TEntryField>(t.f(), "Edit21")->value(), 170.0);
     }
 
-    // A fault at any statement of a deletion keeps the receipt; the retry
-    // deletes it.
-    void faultInDeletionThenRetry_data()
+    // A fault at any statement of a 作废 keeps the receipt; the retry
+    // voids it.
+    void faultInVoidThenRetry_data()
     {
         QTest::addColumn<QString>("fault");
         QTest::newRow("copy") << "before insert on p_orderd_del";
         QTest::newRow("delete") << "before delete on P_ORDERD";
         QTest::newRow("household readings") << "before update on hhb";
+        QTest::newRow("register") << "before update on bciidb";
         QTest::newRow("begin: database locked") << "locked: write";
         QTest::newRow("commit: database locked") << "locked: read";
     }
-    void faultInDeletionThenRetry()
+    void faultInVoidThenRetry()
     {
         QFETCH(QString, fault);
         Fixture t;
         t.fill(QStringLiteral("张三"), QStringLiteral("3-201"), "150", "100", "35", "20");
-        t.save();
+        t.saveUnpaid();
         t.fill(QStringLiteral("李四"), QStringLiteral("3-202"), "90", "50", "15", "10");
         t.save();
         const QString before = t.snapshot();
-        t.dialogs.answer(true);
+        t.dialogs.type(QStringLiteral("开错了"));
+        t.dialogs.type(QStringLiteral("开错了"));
         t.withFault(fault, [&] {
         t.selectListRow(t.listRowOf(QStringLiteral("00000001")));
         t.receipts()->SpeedButton3Click();
@@ -808,8 +964,8 @@ private slots:
         t.fill(QStringLiteral("张三"), QStringLiteral("3-201"), "150", "100", "35", "20");
         const QString before = t.snapshot();
         t.save();
-        QCOMPARE(t.dialogs.texts().size(), 1);
-        QVERIFY2(t.dialogs.texts().first().startsWith(QStringLiteral("收据序号已用完")), qPrintable(t.dialogs.texts().first()));
+        QCOMPARE(t.said().size(), 1);
+        QVERIFY2(t.said().first().startsWith(QStringLiteral("收据序号已用完")), qPrintable(t.said().first()));
         QCOMPARE(t.snapshot(), before);
         QCOMPARE(control<TZozudExComboBox>(t.f(), "edit41")->currentText(), QStringLiteral("张三"));
     }
@@ -900,7 +1056,7 @@ private slots:
             "edit41=", "edit2=", "cbfk=已付款", "cblb=销售单"};
         QTest::newRow("new save") << "save" << (common + QStringList{"Edit1=2024-03-01", "Edit3=00000002", "Edit4=2024", "cbyf=03", "Edit9=元整", "cbskr=管理员", "cbcbr=李四"});
         QTest::newRow("modification") << "modify" << (common + QStringList{"Edit1=2024-03-05", "Edit3=00000002", "Edit4=2024", "cbyf=03", "Edit9=元整", "cbskr=管理员", "cbcbr=李四"});
-        QTest::newRow("deletion") << "delete" << (common + QStringList{"Edit1=2024-03-05", "Edit3=00000002", "Edit4=2024", "cbyf=03", "Edit9=元整", "cbskr=管理员", "cbcbr=李四"});
+        QTest::newRow("void") << "delete" << (common + QStringList{"Edit1=2024-03-05", "Edit3=00000002", "Edit4=2024", "cbyf=03", "Edit9=元整", "cbskr=管理员", "cbcbr=李四"});
         QTest::newRow("new receipt") << "new" << (common + QStringList{"Edit1=2024-03-05", "Edit3=00000002", "Edit4=2024", "cbyf=03", "Edit9=元整", "cbskr=管理员", "cbcbr=李四"});
         QTest::newRow("load") << "load" << QStringList{
             "Edit1=2024-03-01", "Edit3=00000001", "Edit4=2024", "Edit20=3-201", "Edit21=150", "Edit22=100", "Edit8=2.5",
@@ -919,7 +1075,11 @@ private slots:
         if (operation == QLatin1String("save")) {
             t.save();
         } else {
-            t.save();
+            // A paid receipt is loaded as it was stored; the others change it.
+            if (operation == QLatin1String("load"))
+                t.save();
+            else
+                t.saveUnpaid();
             t.selectListRow(0);
             t.receipts()->OrderDDbgDblClick();
             QVERIFY(t.receipts()->loadedMode());
@@ -929,7 +1089,7 @@ private slots:
             } else if (operation == QLatin1String("load")) {
                 // the stored receipt, recomputed
             } else if (operation == QLatin1String("delete")) {
-                t.dialogs.answer(true);
+                t.dialogs.type(QStringLiteral("开错了"));
                 t.receipts()->SpeedButton3Click();
             } else {
                 t.receipts()->SpeedButton10Click();
@@ -972,16 +1132,21 @@ private slots:
             " jkdw=1 sjxh=00000001 sppy=     Bzsm=     zg=   kj=   skr=管理员 cost=179.2 pxxh=1 lbmc=销售单 fkzt=已付款"
             " cmc=温州 nf=2024 yf=03 bzsm1=2024年03月电费 bhmc=张三 bhh=3-201 sccjd=100 bccjd=150 bl=1 cjdl=52.5 bdl=0"
             " hbdl=0 hjdl=0 dj=0.8125 cbr=李四 sccjds=20 bccjds=35 cjdls=16.5 djs=3 jed=42.7 jes=49.5 shsld=2.5 shsls=1.5"
-            " qtfy=7 fzfy=80"));
+            " qtfy=7 fzfy=80 czy=管理员 hcdh="));
 
+        // Its payment taken back, it is an unpaid bill that can be changed.
+        Payments::undo(*t.dm, Payments::paymentOf(*t.dm, QStringLiteral("00000001"), QStringLiteral("销售单"))->iid,
+                       QStringLiteral("收错了"), QDateTime::currentDateTime());
+        t.receipts()->OpenCurrentReceipts();
         t.selectListRow(0);
         t.receipts()->OrderDDbgDblClick();
         DateText::setToday(QDate(2024, 4, 2));
         control<TEntryField>(t.f(), "Edit1")->setFieldText(QStringLiteral("2024-03-04"));
         control<QComboBox>(t.f(), "cbskr")->setEditText(QStringLiteral("王五"));
         control<QComboBox>(t.f(), "cbcbr")->setEditText(QStringLiteral("赵六"));
+        // The payment state is never taken from the form.
         control<QComboBox>(t.f(), "cbfk")
-            ->setCurrentIndex(control<QComboBox>(t.f(), "cbfk")->findText(QStringLiteral("未付款")));
+            ->setCurrentIndex(control<QComboBox>(t.f(), "cbfk")->findText(QStringLiteral("已付款")));
         Fixture::type(control<TEntryField>(t.f(), "Edit21"), QStringLiteral("170"));
         Fixture::type(control<TEntryField>(t.f(), "Edit37"), QStringLiteral("90"));
         control<TEntryField>(t.f(), "Edit4")->setFieldText(QStringLiteral("2023"));
@@ -994,7 +1159,224 @@ private slots:
             " jkdw=1 sjxh=00000001 sppy=     Bzsm=     zg=  kj=  skr=王五 cost=205.4 pxxh=1 lbmc=销售单 fkzt=未付款"
             " cmc=温州 nf=2023 yf=12 bzsm1=2024年03月电费 bhmc=张三 bhh=3-201 sccjd=100 bccjd=170 bl=1 cjdl=72.5 bdl=0"
             " hbdl=0 hjdl=0 dj=0.8125 cbr=赵六 sccjds=20 bccjds=35 cjdls=16.5 djs=3 jed=58.9 jes=49.5 shsld=2.5 shsls=1.5"
-            " qtfy=7 fzfy=90"));
+            " qtfy=7 fzfy=90 czy=管理员 hcdh="));
+    }
+
+    // A paid receipt never changes: loaded, its fields are read-only, the
+    // note says why, "修改保存" is off and "红冲" on; the next receipt opens
+    // the fields again.
+    void paidReceiptOpensReadOnly()
+    {
+        Fixture t;
+        t.fill(QStringLiteral("张三"), QStringLiteral("3-201"), "150", "100", "35", "20");
+        t.save();
+        // What was paid is shown, even where the readings say otherwise.
+        t.exec(QStringLiteral("update P_ORDERD set cjdl = 51"));
+        QLabel *note = control<QLabel>(t.f(), "lbPaidNote");
+        QVERIFY(note->isHidden());
+        t.selectListRow(0);
+        t.receipts()->OrderDDbgDblClick();
+        QVERIFY(t.receipts()->loadedMode());
+        QCOMPARE(control<TEntryField>(t.f(), "Edit27")->text(), QStringLiteral("51"));
+        QCOMPARE(control<TEntryField>(t.f(), "Edit35")->text(), QStringLiteral("155.00"));
+        QVERIFY(!note->isHidden());
+        QCOMPARE(note->text(), QStringLiteral("已收款的收据不能修改，如需更正请红冲"));
+        QVERIFY(control<TEntryField>(t.f(), "Edit21")->isReadOnly());
+        QVERIFY(control<TEntryField>(t.f(), "Edit37")->isReadOnly());
+        QVERIFY(!control<TZozudExComboBox>(t.f(), "edit41")->isEnabled());
+        QVERIFY(!control<QComboBox>(t.f(), "cbfk")->isEnabled());
+        QVERIFY(!control<QPushButton>(t.f(), "SpeedButton4")->isEnabled());
+        QVERIFY(control<QPushButton>(t.f(), "btnReverse")->isEnabled());
+        QTest::keyClicks(control<TEntryField>(t.f(), "Edit21"), QStringLiteral("9"));
+        QCOMPARE(control<TEntryField>(t.f(), "Edit21")->text(), QStringLiteral("150"));
+
+        t.receipts()->SpeedButton10Click();
+        QVERIFY(note->isHidden());
+        QVERIFY(!control<TEntryField>(t.f(), "Edit21")->isReadOnly());
+        QVERIFY(control<TZozudExComboBox>(t.f(), "edit41")->isEnabled());
+        QVERIFY(!control<QComboBox>(t.f(), "cbfk")->isEnabled());
+        QVERIFY(!control<QPushButton>(t.f(), "btnReverse")->isEnabled());
+        QVERIFY(control<QPushButton>(t.f(), "SpeedButton1")->isEnabled());
+    }
+
+    // An unpaid bill on the form, paid meanwhile from the list, then
+    // "修改保存": refused; the receipt stays paid and its payment as taken
+    // (it used to go back to 未付款 with the payment kept).
+    void loadPayModifyIsRefused()
+    {
+        Fixture t;
+        t.fill(QStringLiteral("张三"), QStringLiteral("3-201"), "150", "100", "35", "20");
+        t.saveUnpaid();
+        t.selectListRow(0);
+        t.receipts()->OrderDDbgDblClick();
+        QVERIFY(control<QPushButton>(t.f(), "SpeedButton4")->isEnabled());
+        Fixture::type(control<TEntryField>(t.f(), "Edit21"), QStringLiteral("170"));
+
+        PayAs(QStringLiteral("小李"), *t.dm, QStringLiteral("00000001"), QStringLiteral("销售单"), QStringLiteral("现金"),
+              QDateTime::currentDateTime());
+        emit DataEvents().paymentsChanged();
+        QVERIFY(!control<QPushButton>(t.f(), "SpeedButton4")->isEnabled());
+        QVERIFY(!control<QLabel>(t.f(), "lbPaidNote")->isHidden());
+        const QString before = TestSql::snapshot({"P_ORDERD", "skjlb", "bciidb"});
+        t.dialogs.clear();
+        t.receipts()->SpeedButton4Click();
+        QCOMPARE(t.dialogs.texts(), QStringList{QStringLiteral("已收款的收据不能修改，如需更正请红冲")});
+        QCOMPARE(TestSql::snapshot({"P_ORDERD", "skjlb", "bciidb"}), before);
+        QCOMPARE(t.value("select fkzt || '/' || bccjd as v from P_ORDERD").toString(), QStringLiteral("已付款/150.0"));
+        QCOMPARE(t.value("select skr || '/' || je as v from skjlb where je > 0 order by iid desc limit 1").toString(),
+                 QStringLiteral("小李/155.0"));
+    }
+
+    // 红冲 of the paid receipt on the form: a refusal is said before the
+    // reason is asked; without a reason nothing happens; with one the
+    // reversing receipt takes the next number, is named, and can be printed
+    // at once with its amounts negative.
+    void reverseFromTheForm()
+    {
+        Fixture t;
+        t.fill(QStringLiteral("张三"), QStringLiteral("3-201"), "150", "100", "35", "20");
+        t.save();
+        QList<ShownReceipt> printed;
+        t.receipts()->services().printReceipt = [&printed](const ShownReceipt &r) {
+            printed << r;
+            return ReceiptPrintResult{true, {}, true, 1};
+        };
+        t.selectListRow(0);
+        t.receipts()->OrderDDbgDblClick();
+        const QString before = TestSql::snapshot({"P_ORDERD", "skjlb", "bciidb"});
+
+        {
+            AsOperator clerk(QStringLiteral("小李"));
+            t.dialogs.clear();
+            t.receipts()->reverseClick();
+            QCOMPARE(t.dialogs.texts(), QStringList{Operators::refusalText(Operators::Role::Clerk, Operators::Action::Reverse)});
+            QCOMPARE(TestSql::snapshot({"P_ORDERD", "skjlb", "bciidb"}), before);
+        }
+        AsOperator finance(QStringLiteral("王会计"), Operators::Role::Finance);
+        t.dialogs.clear();
+        control<QPushButton>(t.f(), "btnReverse")->click();   // no reason
+        QCOMPARE(t.dialogs.shown().size(), 1);
+        QCOMPARE(t.dialogs.shown().first().kind, Dialogs::Kind::Text);
+        QCOMPARE(TestSql::snapshot({"P_ORDERD", "skjlb", "bciidb"}), before);
+        QVERIFY(t.receipts()->loadedMode());
+
+        t.dialogs.clear();
+        t.dialogs.type(QStringLiteral("读数抄错"));
+        t.dialogs.answer(true);
+        control<QPushButton>(t.f(), "btnReverse")->click();
+        QCOMPARE(t.dialogs.texts().size(), 2);
+        QCOMPARE(t.dialogs.texts().at(1), QStringLiteral("收据 00000001 已红冲，红冲单的单据号为：00000002。现在打印红冲单吗？"));
+        QCOMPARE(t.value("select zt || '/' || yy || '/' || glh as v from bciidb where sjxh='00000001'").toString(),
+                 QStringLiteral("已红冲/读数抄错/00000002"));
+        QCOMPARE(t.value("select cost || '/' || hcdh as v from P_ORDERD where sjxh='00000002'").toString(),
+                 QStringLiteral("-155.0/00000001"));
+        QCOMPARE(printed.size(), 1);
+        QCOMPARE(printed.first().row.sjxh, QStringLiteral("00000002"));
+        QCOMPARE(printed.first().text(QStringLiteral("Edit35")), QStringLiteral("-155"));
+        QCOMPARE(printed.first().text(QStringLiteral("Edit29")), QStringLiteral("-25"));
+        // The form is a new receipt again, with the number after the reversing one.
+        QVERIFY(!t.receipts()->loadedMode());
+        QCOMPARE(control<TEntryField>(t.f(), "Edit3")->text(), QStringLiteral("00000003"));
+
+        // Loaded, the 红冲单 shows what it stores, negative, not amounts
+        // computed again from its readings.
+        t.selectListRow(t.listRowOf(QStringLiteral("00000002")));
+        t.receipts()->OrderDDbgDblClick();
+        QStringList shown;
+        for (const char *name : {"Edit21", "Edit22", "Edit27", "Edit29", "Edit32", "Edit34", "Edit37", "Edit35"})
+            shown << control<TEntryField>(t.f(), name)->text();
+        QCOMPARE(shown.join(QLatin1Char(' ')), QStringLiteral("150 100 -50 -25.00 -15 -30.00 -100 -155.00"));
+        QVERIFY(control<QLineEdit>(t.f(), "Edit9")->text().startsWith(QStringLiteral("负")));
+    }
+
+    // The four actions as the role of the employee who logged in allows
+    // them, on a new receipt and on a loaded paid one; a button the role
+    // forbids stays off whatever the mode, and says why.
+    void actionsFollowTheRole_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QString>("enabled");   // 新增保存, 修改保存, 作废, 红冲 as 1/0
+        const int clerk = int(Operators::Role::Clerk), finance = int(Operators::Role::Finance);
+        QTest::newRow("收费员, new receipt") << clerk << false << "1010";
+        QTest::newRow("收费员, paid receipt loaded") << clerk << true << "0010";
+        QTest::newRow("财务, new receipt") << finance << false << "0000";
+        QTest::newRow("财务, paid receipt loaded") << finance << true << "0001";
+    }
+    void actionsFollowTheRole()
+    {
+        QFETCH(int, role);
+        QFETCH(bool, loaded);
+        QFETCH(QString, enabled);
+        Fixture t;
+        t.fill(QStringLiteral("张三"), QStringLiteral("3-201"), "150", "100", "35", "20");
+        t.save();
+        if (loaded) {
+            t.selectListRow(0);
+            t.receipts()->OrderDDbgDblClick();
+        }
+        const Operators::Role r = Operators::Role(role);
+        AsOperator op(QStringLiteral("小李"), r);
+        emit DataEvents().operatorChanged();
+        const std::pair<const char *, Operators::Action> actions[] = {
+            {"SpeedButton1", Operators::Action::EnterReceipt},
+            {"SpeedButton4", Operators::Action::ModifyReceipt},
+            {"SpeedButton3", Operators::Action::VoidOwnReceipt},
+            {"btnReverse", Operators::Action::Reverse}};
+        QString shown;
+        for (const auto &[name, action] : actions) {
+            QPushButton *button = control<QPushButton>(t.f(), name);
+            shown += button->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+            if (!Operators::allows(r, action))
+                QCOMPARE(button->toolTip(), Operators::refusalText(r, action));
+        }
+        QCOMPARE(shown, enabled);
+
+        // Back to the administrator: everything the mode allows.
+        {
+            AsOperator admin(QStringLiteral("管理员"), Operators::Role::Admin);
+            emit DataEvents().operatorChanged();
+            QCOMPARE(control<QPushButton>(t.f(), "SpeedButton1")->isEnabled(), !loaded);
+            QCOMPARE(control<QPushButton>(t.f(), "btnReverse")->isEnabled(), loaded);
+            QVERIFY(control<QPushButton>(t.f(), "SpeedButton3")->isEnabled());
+        }
+    }
+
+    // Loading a receipt shows the payee it was stored with, but the payee
+    // remembered for the receipts to come stays the one the clerk set: after
+    // the load, a change of it, a print of it and the next receipt. The
+    // payment of the next desk receipt is the operator's.
+    void loadingKeepsTheRememberedPayee()
+    {
+        Fixture t;
+        AsOperator clerk(QStringLiteral("小李"));
+        control<QComboBox>(t.f(), "cbskr")->setEditText(QStringLiteral("管理员"));
+        t.fill(QStringLiteral("张三"), QStringLiteral("3-201"), "150", "100", "35", "20");
+        t.saveUnpaid();
+        t.exec(QStringLiteral("update P_ORDERD set skr='王五'"));
+        t.receipts()->OpenCurrentReceipts();
+        t.selectListRow(0);
+        t.receipts()->OrderDDbgDblClick();
+        QCOMPARE(control<QComboBox>(t.f(), "cbskr")->currentText(), QStringLiteral("王五"));
+        QCOMPARE(t.global->str_skr, QStringLiteral("管理员"));
+        // Printed again as it is shown (what the print tells the form).
+        t.window->entryTab()->afterPrinting(t.window->entryTab()->shownReceipt(), ReceiptPrintResult{true, {}, true, 1});
+        QCOMPARE(t.global->str_skr, QStringLiteral("管理员"));
+        Fixture::type(control<TEntryField>(t.f(), "Edit21"), QStringLiteral("170"));
+        t.receipts()->SpeedButton4Click();
+        QCOMPARE(t.value("select skr || '/' || bccjd as v from P_ORDERD").toString(), QStringLiteral("王五/170.0"));
+        QCOMPARE(t.global->str_skr, QStringLiteral("管理员"));
+        QCOMPARE(control<QComboBox>(t.f(), "cbskr")->currentText(), QStringLiteral("管理员"));
+
+        t.selectListRow(0);
+        t.receipts()->OrderDDbgDblClick();
+        t.receipts()->SpeedButton10Click();
+        QCOMPARE(control<QComboBox>(t.f(), "cbskr")->currentText(), QStringLiteral("管理员"));
+        t.fill(QStringLiteral("李四"), QStringLiteral("3-202"), "150", "100", "35", "20");
+        t.save();
+        QCOMPARE(t.value("select skr as v from P_ORDERD where bhmc='李四'").toString(), QStringLiteral("管理员"));
+        QCOMPARE(t.value("select s.skr as v from skjlb s join P_ORDERD p on p.sjxh = s.sjxh where p.bhmc='李四'").toString(),
+                 QStringLiteral("小李"));
     }
 
     // "新增一张单据" after a number that is not one resets the whole form.
