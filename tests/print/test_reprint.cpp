@@ -17,7 +17,6 @@
 #include "testoperators.h"
 
 #include <QtTest>
-#include <cups/cups.h>
 
 using namespace PrintFixture;
 
@@ -65,25 +64,6 @@ struct Fixture
 // The delivered template's mark cells.
 constexpr int kReprintRow = 2, kReprintColumn = 10;    // J2
 constexpr int kReversalRow = 6, kReversalColumn = 7;   // G6
-
-// Points printing at a scheduler that is not there while it lives.
-struct NoScheduler
-{
-    QByteArray previous = qgetenv("CUPS_SERVER");
-    explicit NoScheduler(const QString &socket)
-    {
-        qputenv("CUPS_SERVER", socket.toUtf8());
-        cupsSetServer(nullptr);
-    }
-    ~NoScheduler()
-    {
-        if (previous.isNull())
-            qunsetenv("CUPS_SERVER");
-        else
-            qputenv("CUPS_SERVER", previous);
-        cupsSetServer(nullptr);
-    }
-};
 
 } // namespace
 
