@@ -8,6 +8,7 @@
 #include "print/formdyts.h"
 #include "print/receiptjob.h"
 #include "print/receiptprint.h"
+#include "print/storedprint.h"
 #include "sheet/spreadsheetengine.h"
 
 #include <QCoreApplication>
@@ -72,6 +73,7 @@ void TBatchPrinting::doBatch(const BatchPrintServices &services, QWidget *window
             batch->m_batchStop = false;
             batch->m_batchFailures.clear();
             batch->m_batchFailureReason.clear();
+            batch->m_uncounted.clear();
             batch->m_batchJobId = 0;
             // Closing the window is watched for while the batch runs.
             batch->m_batchWindow = window;
@@ -105,8 +107,16 @@ void TBatchPrinting::doBatch(const BatchPrintServices &services, QWidget *window
             break;
 
         QStringList cells;
+        QString refused;
+        BatchReceipt receipt;
         bool printed = false;
-        if (openBatchReceipt(i, &cells)) {
+        const bool found = openBatchReceipt(i, &cells, &receipt, &refused);
+        if (found && !refused.isEmpty()) {
+            // A reprint the operator may not make: not filled, named at the end.
+            m_batchFailures << i;
+            if (m_batchFailureReason.isEmpty())
+                m_batchFailureReason = refused;
+        } else if (found) {
             if (!services.fillReceipt) {
                 Dialogs::message(kEngineMissingMessage);
                 return;
@@ -124,7 +134,9 @@ void TBatchPrinting::doBatch(const BatchPrintServices &services, QWidget *window
                 if (m_batchFailureReason.isEmpty())
                     m_batchFailureReason = e.message();
             }
-            if (!printed)
+            if (printed)
+                countPrinted(receipt);
+            else
                 m_batchFailures << i;
         }
         setBatchProgress(i - firstNo + 1, lastNo - firstNo + 1);
@@ -136,6 +148,8 @@ void TBatchPrinting::doBatch(const BatchPrintServices &services, QWidget *window
     QCoreApplication::processEvents();
     emit statusText(QString());
     QCoreApplication::processEvents();
+    if (!m_uncounted.isEmpty())
+        Dialogs::error(m_uncounted);
     // A batch ended by closing the window says nothing more: the window is gone.
     if (!m_batchFailures.isEmpty() && !m_batchStop) {
         QStringList numbers;
@@ -148,17 +162,29 @@ void TBatchPrinting::doBatch(const BatchPrintServices &services, QWidget *window
     }
 }
 
-// The receipt numbered `number` on the list, as its cell texts; false when
-// no receipt has that number. A receipt whose values cannot be read throws,
-// or with `unreadable` gives no cells and the reason there.
-bool TBatchPrinting::openBatchReceipt(qint64 number, QStringList *cells, QString *unreadable)
+// The receipt numbered `number` on the list, as its cell texts with the
+// marks of its print, and its number and category in `receipt` (to count
+// the print once the paper went); false when no receipt has that number. A
+// reprint the operator may not make gives no cells and the refusal in
+// `refused`: it is not filled. A receipt whose values cannot be read
+// throws, or with `unreadable` gives no cells and the reason there.
+bool TBatchPrinting::openBatchReceipt(qint64 number, QStringList *cells, BatchReceipt *receipt, QString *refused,
+                                      QString *unreadable)
 {
+    cells->clear();
+    refused->clear();
     const std::optional<ReceiptRow> row = Receipts::historyBySortNumber(DemoDM(), number);
     if (!row)
         return false;
+    *receipt = BatchReceipt{row->sjxh, row->lbmc};
+    const StoredPrint::Plan plan = StoredPrint::plan(&DemoDM(), row->sjxh, row->lbmc, row->hcdh);
+    if (!plan.refusal.isEmpty()) {
+        *refused = plan.refusal;
+        return true;
+    }
     // A stored text that is not a date or a number makes the receipt unreadable.
     try {
-        *cells = ReceiptCellTexts(*row);
+        *cells = ReceiptMarks::withMarks(ReceiptCellTexts(*row), plan.marks);
     } catch (const AppError &e) {
         if (!unreadable)
             throw;
@@ -166,6 +192,18 @@ bool TBatchPrinting::openBatchReceipt(qint64 number, QStringList *cells, QString
         cells->clear();
     }
     return true;
+}
+
+// Counts the print of a receipt that went out; a register that cannot take
+// it is named once the batch is over.
+void TBatchPrinting::countPrinted(const BatchReceipt &receipt)
+{
+    try {
+        StoredPrint::count(&DemoDM(), receipt.sjxh, receipt.lbmc);
+    } catch (const AppError &e) {
+        if (m_uncounted.isEmpty())
+            m_uncounted = StoredPrint::notCountedText(receipt.sjxh, e.message());
+    }
 }
 
 void TBatchPrinting::setBatchProgress(qint64 done, qint64 span)
@@ -200,6 +238,7 @@ void TBatchPrinting::doBatchOneJob(const BatchPrintServices &services, qint64 fi
         Dialogs::message(kEngineMissingMessage);
         return;
     }
+    QList<BatchReceipt> inJob;   // counted once the job was sent
     for (qint64 i = firstNo; i <= lastNo && !m_batchStop; ++i) {
         emit statusText(QStringLiteral("正在打印序号为%1的单据").arg(i));
         QCoreApplication::processEvents();
@@ -208,10 +247,12 @@ void TBatchPrinting::doBatchOneJob(const BatchPrintServices &services, qint64 fi
         bool added = false;
         QStringList cells;
         QString failure;
-        if (openBatchReceipt(i, &cells, &failure)) {
+        BatchReceipt receipt;
+        if (openBatchReceipt(i, &cells, &receipt, &failure, &failure)) {
             if (failure.isEmpty()) {
                 try {
                     job->add(cells);
+                    inJob << receipt;
                     added = true;
                 } catch (const EngineUnavailable &e) {
                     // The job is lost with the engine: nothing is sent.
@@ -251,6 +292,9 @@ void TBatchPrinting::doBatchOneJob(const BatchPrintServices &services, qint64 fi
             }
             if (!m_batchStop)
                 m_batchJobId = job->send(QStringLiteral("批量打印 序号%1-%2").arg(firstNo).arg(lastNo));
+            if (m_batchJobId > 0)
+                for (const BatchReceipt &r : inJob)
+                    countPrinted(r);
         } catch (const EngineUnavailable &e) {
             sendFailure = e.message();
         } catch (const AppError &e) {
@@ -267,6 +311,8 @@ void TBatchPrinting::doBatchOneJob(const BatchPrintServices &services, qint64 fi
     QCoreApplication::processEvents();
     if (!sendFailure.isEmpty())
         Dialogs::error(sendFailure);
+    if (!m_uncounted.isEmpty())
+        Dialogs::error(m_uncounted);
     if (!m_batchFailures.isEmpty()) {
         QStringList numbers;
         for (qint64 n : m_batchFailures)

@@ -33,7 +33,10 @@ struct BatchPrintServices
 };
 
 // "批量打印": prints the history receipts numbered first to last (pxxh),
-// one after another with a pause, or gathered into one print job. The
+// one after another with a pause, or gathered into one print job. Each is
+// a print of a stored receipt (see TReceiptPrinting::printStored): a
+// reprint the operator may not make is left out and named, a reprint is
+// marked, and every receipt that went out is counted. The
 // screen that starts it shows its progress from the signals.
 class TBatchPrinting : public QObject
 {
@@ -84,8 +87,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A receipt of the batch, by its number and category in the register.
+    struct BatchReceipt
+    {
+        QString sjxh;
+        QString lbmc;
+    };
     void doBatchOneJob(const BatchPrintServices &services, qint64 firstNo, qint64 lastNo);
-    bool openBatchReceipt(qint64 number, QStringList *cells, QString *unreadable = nullptr);
+    bool openBatchReceipt(qint64 number, QStringList *cells, BatchReceipt *receipt, QString *refused,
+                          QString *unreadable = nullptr);
+    void countPrinted(const BatchReceipt &receipt);
     void setBatchProgress(qint64 done, qint64 span);
     void pause(int ms);
 
@@ -97,6 +108,7 @@ private:
     QPointer<QWidget> m_batchWindow;      // the window watched for closing during a batch
     QList<qint64> m_batchFailures;
     QString m_batchFailureReason;  // why the first failed print failed
+    QString m_uncounted;           // a print that went out but could not be counted
     int m_batchJobId = 0;
     int m_oneJobLimit = kOneJobLimit;
 };

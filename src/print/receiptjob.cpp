@@ -17,7 +17,11 @@ TemplateReceiptJob::~TemplateReceiptJob() = default;
 
 void TemplateReceiptJob::add(const QStringList &cells)
 {
-    m_pages->add(ReceiptCells(), cells);
+    m_pages->add(ReceiptCellWrites(cells, [this] {
+        if (!m_area)
+            m_area = ReceiptMarks::usedArea(*SpreadsheetEngine::open(AppPaths::inProgramDir(kTemplateFileName)));
+        return *m_area;
+    }));
 }
 
 int TemplateReceiptJob::count() const

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "print/receiptmarks.h"
+
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class TemplatePages;
 
@@ -12,7 +15,8 @@ class ReceiptJob
 {
 public:
     virtual ~ReceiptJob() = default;
-    // Adds one receipt (the twenty cell texts). Throws AppError when it
+    // Adds one receipt (the twenty cell texts, and its marks after them:
+    // see ReceiptCellWrites). Throws AppError when it
     // cannot be filled; the receipt is then not in the job and the job can
     // go on. Throws EngineUnavailable when the engine is gone (the job is
     // then lost).
@@ -51,4 +55,5 @@ public:
 
 private:
     std::unique_ptr<TemplatePages> m_pages;
+    std::optional<ReceiptMarks::Area> m_area;   // the template's, once a mark needed it
 };

@@ -4,8 +4,11 @@
 #include "common/apppaths.h"
 #include "common/dialogs.h"
 #include "data/community.h"
+#include "data/demodm.h"
 #include "print/pdfprint.h"
+#include "print/receiptmarks.h"
 #include "print/receiptpreview.h"
+#include "print/storedprint.h"
 #include "sheet/spreadsheetengine.h"
 #include "text/datetext.h"
 #include "text/numtext.h"
@@ -15,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 
 const std::array<TemplateCell, 20> &ReceiptCells()
 {
@@ -92,17 +96,39 @@ static void RemoveOldCopy(const QString &output)
         throw AppError(QStringLiteral("无法删除旧文件：%1").arg(QDir::toNativeSeparators(output)));
 }
 
+QList<SpreadsheetWorkbook::CellWrite> ReceiptCellWrites(const QStringList &cells,
+                                                        const std::function<ReceiptMarks::Area()> &templateArea)
+{
+    const qsizetype plain = qsizetype(ReceiptCells().size());
+    QList<SpreadsheetWorkbook::CellWrite> writes = CellWrites(ReceiptCells(), cells.mid(0, plain));
+    if (cells.size() == plain)
+        return writes;
+    if (cells.size() != plain + 2)
+        throw AppError(QStringLiteral("单据的单元格数目不对：%1").arg(cells.size()));
+    const ReceiptMarks::Marks marks = ReceiptMarks::marksOf(cells, int(plain));
+    if (marks.isEmpty())
+        return writes;
+    // A mark never takes the place of one of the receipt's own cells.
+    for (const SpreadsheetWorkbook::CellWrite &mark : ReceiptMarks::writes(marks, templateArea())) {
+        const bool taken = std::any_of(ReceiptCells().begin(), ReceiptCells().end(), [&](const TemplateCell &c) {
+            return c.row == mark.row && c.column == mark.column;
+        });
+        if (!taken)
+            writes.append(mark);
+    }
+    return writes;
+}
+
 void FillReceiptTemplate(const QString &outputName, const QStringList &cells)
 {
     const QString output = programFile(outputName);
     RemoveOldCopy(output);
-    const QList<SpreadsheetWorkbook::CellWrite> writes = CellWrites(ReceiptCells(), cells);
     const QString templatePath = AppPaths::inProgramDir(kTemplateFileName);
     if (!QFileInfo(templatePath).isFile())
         throw AppError(QStringLiteral("找不到单据模板：%1").arg(QDir::toNativeSeparators(templatePath)));
     try {
         auto book = SpreadsheetEngine::open(templatePath);
-        book->setCellTexts(1, writes);
+        book->setCellTexts(1, ReceiptCellWrites(cells, [&book] { return ReceiptMarks::usedArea(*book); }));
         book->saveAs(output);
         book->close();
     } catch (const AppError &) {
@@ -208,7 +234,7 @@ ReceiptPrintResult TReceiptPrinting::BitBtn13Click(const ShownReceipt &data)
     ReceiptPrintResult result;
     if (!runChecks(data, result))
         return result;
-    printFilled(result, [&data] { return ReceiptCellTexts(data); });
+    printCounted(result, data.row.sjxh, data.row.lbmc, data.row.hcdh, [&data] { return ReceiptCellTexts(data); });
     return result;
 }
 
@@ -216,8 +242,34 @@ ReceiptPrintResult TReceiptPrinting::printStored(const ReceiptRow &row)
 {
     ReceiptPrintResult result;
     result.checksPassed = true;
-    printFilled(result, [&row] { return ReceiptCellTexts(row); });
+    printCounted(result, row.sjxh, row.lbmc, row.hcdh, [&row] { return ReceiptCellTexts(row); });
     return result;
+}
+
+void TReceiptPrinting::printCounted(ReceiptPrintResult &result, const QString &sjxh, const QString &lbmc,
+                                    const QString &reversedNumber, const std::function<QStringList()> &cellTexts)
+{
+    TDemoDM *dm = TDemoDM::instance();
+    StoredPrint::Plan plan;
+    try {
+        plan = StoredPrint::plan(dm, sjxh, lbmc, reversedNumber, rights);
+    } catch (const AppError &e) {
+        Dialogs::error(QStringLiteral("单据打印失败：%1").arg(e.message()));
+        return;
+    }
+    // A reprint the operator may not make is refused before anything is filled.
+    if (!plan.refusal.isEmpty()) {
+        Dialogs::message(plan.refusal);
+        return;
+    }
+    printFilled(result, [&] { return ReceiptMarks::withMarks(cellTexts(), plan.marks); });
+    if (!result.done)
+        return;   // a print that did not go out is not counted
+    try {
+        StoredPrint::count(dm, sjxh, lbmc);
+    } catch (const AppError &e) {
+        Dialogs::error(StoredPrint::notCountedText(sjxh, e.message()));
+    }
 }
 
 void TReceiptPrinting::printFilled(ReceiptPrintResult &result, const std::function<QStringList()> &cellTexts)

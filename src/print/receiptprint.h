@@ -4,6 +4,8 @@
 #include "data/receiptchecks.h"
 #include "data/receiptrow.h"
 #include "data/shownreceipt.h"
+#include "print/receiptmarks.h"
+#include "print/storedprint.h"
 #include "sheet/sheetcopies.h"
 
 #include <QObject>
@@ -31,8 +33,16 @@ QStringList ReceiptCellTexts(const ReceiptRow &row, const ShownNumbers &shown = 
 // printed as it stands in its field.
 QStringList ReceiptCellTexts(const ShownReceipt &receipt);
 
+// The writes of a receipt's cell texts: the twenty cells, and when the
+// texts carry the two marks of a stored receipt's print after them
+// (ReceiptMarks::withMarks), each mark into the cell the settings name if
+// the template uses that cell (templateArea, asked only then) and it is not
+// one of the twenty. Throws AppError for a list of another length.
+QList<SpreadsheetWorkbook::CellWrite> ReceiptCellWrites(const QStringList &cells,
+                                                        const std::function<ReceiptMarks::Area()> &templateArea);
+
 // Fills a copy of the template "收据模板.xls" of the program folder with the
-// twenty cell texts and saves it as outputName (a name in the program folder,
+// cell texts (see ReceiptCellWrites) and saves it as outputName (a name in the program folder,
 // or a full path). An old file of that name is deleted first, so after a
 // failure there is no file at all, never an old one. Throws
 // EngineUnavailable when the spreadsheet application cannot be used and
@@ -76,10 +86,18 @@ public:
     // compute-total button of the entry screen and returns the receipt as
     // its fields then show it.
     ReceiptPrintResult SpeedButton9Click(ShownReceipt data, const std::function<ShownReceipt()> &recalculate = {});
-    // "real_prt": prints the receipt on the entry screen.
+    // "real_prt": prints the receipt on the entry screen: the receipt just
+    // stored and committed by a save with direct printing, or a loaded one.
+    // A receipt the number register holds is a stored receipt's print (see
+    // printStored); the texts are the screen's.
     ReceiptPrintResult BitBtn13Click(const ShownReceipt &data);
-    // "收款": prints a stored receipt (current or archived) the way
-    // real_prt prints the screen's, without the screen's checks.
+    // Prints a stored receipt (current or archived, after a payment or
+    // from a list) the way real_prt prints the screen's, without the
+    // screen's checks. Every print after the first is a reprint: it needs
+    // the Reprint right of the session's operator (refused with a message
+    // before anything is filled) and carries "补打（第n次）"; a reversing
+    // receipt carries "红冲 No.<number>". A print that went out is counted
+    // in the register; one that failed is not.
     ReceiptPrintResult printStored(const ReceiptRow &row);
     // "修改单据模版": opens the template with the desktop's application for it.
     void SpeedButton35Click();
@@ -98,11 +116,18 @@ public:
     // For tests: how a file is opened with the desktop (default:
     // QDesktopServices::openUrl).
     std::function<bool(const QString &path)> openWithDesktop;
+    // For tests: what a role may do (default Operators::allows), so that a
+    // role without the Reprint right can be tried.
+    StoredPrint::Rights rights = Operators::allows;
 
 private:
     QString tempFile(const QString &name);
     void removeTempFolder();
     bool runChecks(const ShownReceipt &data, ReceiptPrintResult &result);
+    // The print of a receipt of the register: refused, marked and counted
+    // as printStored says.
+    void printCounted(ReceiptPrintResult &result, const QString &sjxh, const QString &lbmc,
+                      const QString &reversedNumber, const std::function<QStringList()> &cellTexts);
     // Fills the print copy with the texts cellTexts makes and prints it; a
     // failure is shown.
     void printFilled(ReceiptPrintResult &result, const std::function<QStringList()> &cellTexts);

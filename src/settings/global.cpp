@@ -112,6 +112,8 @@ void TGlobal::ReadSettings()
     str_dj = read("str_dj", QStringLiteral("0"));
     str_djs = read("str_djs", QStringLiteral("0"));
     strhbdy = read("strhbdy", QStringLiteral("N"));
+    str_bdwz = read("str_bdwz", kDefaultReprintCell).trimmed();
+    str_hcwz = read("str_hcwz", kDefaultReversalCell).trimmed();
 }
 
 void TGlobal::WriteSettings()

@@ -57,8 +57,20 @@ public:
     QString str_djs;
     // Batch printing as one print job: "Y" or "N" (written after the ten).
     QString strhbdy;
+    // The cells of the receipt template that a print of a stored receipt
+    // writes its marks into: "补打（第n次）" on a reprint (str_bdwz) and
+    // "红冲 No.<number>" on a reversing receipt (str_hcwz). Empty: that mark
+    // is not printed. Read only: no screen changes them, and the file keeps
+    // the lines as the operator wrote them.
+    QString str_bdwz;
+    QString str_hcwz;
 
     static constexpr int kMaxValueLength = 2047;
+    // The mark cells when the file names none: free on the delivered
+    // template (J2 between the date and the number, G6 the box beside the
+    // other fees).
+    static inline const QString kDefaultReprintCell = QStringLiteral("J2");
+    static inline const QString kDefaultReversalCell = QStringLiteral("G6");
 
 private:
     QString m_path;

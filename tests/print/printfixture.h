@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QTest>
 #include <QThread>
+#include <cups/cups.h>
 #include <memory>
 
 namespace PrintFixture {
@@ -69,6 +70,31 @@ inline bool ensurePrintServices()
         qWarning("%s", qPrintable(TestPrintServer::shared().error()));
     return TestPrintServer::shared().isRunning() && !DefaultPrinter::name().isEmpty();
 }
+
+// Points printing at a scheduler that is not there while it lives: there
+// is no default printer.
+class NoScheduler
+{
+public:
+    explicit NoScheduler(const QString &socket) : m_previous(qgetenv("CUPS_SERVER"))
+    {
+        qputenv("CUPS_SERVER", socket.toUtf8());
+        cupsSetServer(nullptr);   // read the variable again
+    }
+    ~NoScheduler()
+    {
+        if (m_previous.isNull())
+            qunsetenv("CUPS_SERVER");
+        else
+            qputenv("CUPS_SERVER", m_previous);
+        cupsSetServer(nullptr);
+    }
+    NoScheduler(const NoScheduler &) = delete;
+    NoScheduler &operator=(const NoScheduler &) = delete;
+
+private:
+    QByteArray m_previous;
+};
 
 // The PDF files the test queue has written.
 inline QSet<QString> pdfOutputFiles()

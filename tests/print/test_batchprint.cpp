@@ -3,6 +3,7 @@
 #include "../history/historyfixture.h"
 #include "printfixture.h"
 
+#include "data/numberregister.h"
 #include "print/formdyts.h"
 #include "print/receiptjob.h"
 #include "sheet/spreadsheetengine.h"
@@ -123,6 +124,49 @@ private slots:
         const QString document = jobDocument(fx.history()->batchPrinting()->lastBatchJobId());
         QCOMPARE(pdfPageCount(document), 2);
         QCOMPARE(serialsByPage(document), (QStringList{"00000021", "00000023"}));
+    }
+
+    // A batch prints stored receipts: each page that goes out is counted in
+    // the register, and a receipt printed before carries its reprint mark,
+    // in one job and one by one alike.
+    void batchReprintsMarkedAndCounted_data()
+    {
+        QTest::addColumn<bool>("oneJob");
+        QTest::newRow("one job") << true;
+        QTest::newRow("one by one") << false;
+    }
+    void batchReprintsMarkedAndCounted()
+    {
+        QFETCH(bool, oneJob);
+        Fixture fx;
+        QVERIFY(installTemplate(fx.dir.path()));
+        fx.history()->batchPrinting()->setBatchPauseMs(0);
+        fx.insert("P_ORDERDBAK", {"00000041", "甲", "2024", "01", "2024-01-05", 25});
+        fx.insert("P_ORDERDBAK", {"00000042", "乙", "2024", "02", "2024-02-05", 30});
+        TestSql::adoptReceipts();
+        fx.query();
+        auto prints = [](const char *sjxh) {
+            return NumberRegister::entry(DemoDM(), QString::fromLatin1(sjxh), QStringLiteral("销售单"))->prints;
+        };
+        // 00000042 was printed once already.
+        runRange(fx.history(), "2", "2", oneJob);
+        control<QPushButton>(fx.f(), "SpeedButton37")->click();
+        QCOMPARE(prints("00000042"), 1);
+
+        const QSet<QString> before = pdfOutputFiles();
+        runRange(fx.history(), "1", "2", oneJob);
+        control<QPushButton>(fx.f(), "SpeedButton37")->click();
+        QVERIFY2(fx.dialogs.count() == 0, qPrintable(fx.dialogs.texts().join('|')));
+        QCOMPARE(prints("00000041"), 1);
+        QCOMPARE(prints("00000042"), 2);
+        // What the jobs held (job_<id>.pdf is the queue's copy of job <id>).
+        QString text;
+        static const QRegularExpression jobFile(QStringLiteral("job_(\\d+)\\.pdf$"));
+        for (const QString &pdf : newPdfOutputs(before))
+            text += pdfText(jobDocument(jobFile.match(pdf).captured(1).toInt()));
+        QCOMPARE(text.count(QStringLiteral("补打（第1次）")), 1);
+        QVERIFY2(text.contains(QStringLiteral("NO.00000041")) && text.contains(QStringLiteral("NO.00000042")),
+                 qPrintable(text));
     }
 
     // Closing the window in the middle of a one-job batch (and saying yes)

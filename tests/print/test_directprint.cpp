@@ -1,9 +1,14 @@
-// A new save with direct printing on prints the receipt once on the default
-// queue, with the number it is stored under; a print that fails stores
-// nothing.
+// A new save with direct printing on stores and commits the receipt first
+// and then prints it once on the default queue, under the number it is
+// stored under: a save that fails before its commit prints nothing and
+// issues no number; a print that fails after the commit leaves the receipt
+// stored and its number issued, and says so.
 #include "settings/global.h"
 #include "app/orderform.h"
+#include "common/apperror.h"
 #include "data/demodm.h"
+#include "data/numberregister.h"
+#include "data/receiptsave.h"
 #include "entry/currentreceipts.h"
 #include "entry/entryfield.h"
 #include "entry/entrytab.h"
@@ -15,8 +20,11 @@
 #include "scratchdir.h"
 #include "text/datetext.h"
 #include "controls.h"
+#include "testdatabase.h"
 
 #include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <csignal>
 #include <memory>
@@ -41,9 +49,24 @@ struct SaveFixture : MainWindowFixture
 
     QWidget *entry() { return window->entryTab(); }
 
-    static void fillForm(QWidget *f)
+    // The save of the form's receipt as the new-save button runs it, with
+    // the real print as its print step (wrapped by `around`).
+    ReceiptSave::Outcome save(const std::function<bool(const ShownReceipt &)> &around = {})
     {
-        control<TZozudExComboBox>(f, "edit41")->setEditText(QStringLiteral("直打户"));
+        TEntryTab *e = window->entryTab();
+        e->prepareSave();
+        e->zeroEmptyFees();
+        ReceiptSave::Steps steps;
+        steps.compute = [e] { return e->computedReceipt(); };
+        steps.print = [this, &around](const ShownReceipt &r) {
+            return (!around || around(r)) && window->receiptPrinting()->BitBtn13Click(r).done;
+        };
+        return ReceiptSave::saveNew(DemoDM(), e->shownReceipt(), steps);
+    }
+
+    static void fillForm(QWidget *f, const QString &name = QStringLiteral("直打户"))
+    {
+        control<TZozudExComboBox>(f, "edit41")->setEditText(name);
         control<TEntryField>(f, "Edit20")->setFieldText(QStringLiteral("7-301"));
         control<TEntryField>(f, "Edit21")->setFieldText(QStringLiteral("1250.5"));
         control<TEntryField>(f, "Edit22")->setFieldText(QStringLiteral("1200"));
@@ -90,11 +113,70 @@ private slots:
         QCOMPARE(pdfPageCount(outputs.first()), 1);
     }
 
-    // The spreadsheet application is stopped (SIGSTOP): the save's print
-    // ends within the time limit with a clear message, nothing is stored or
-    // printed, the form keeps its number, and the application is started
+    // The print sees the receipt committed: another connection to the file
+    // reads it, and its number, while the print step runs.
+    void printFollowsTheCommit()
+    {
+        SaveFixture fx;
+        QVERIFY(fx.templateInstalled);
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("probe"));
+        other.setDatabaseName(TDemoDM::databasePath());
+        QVERIFY(other.open());
+        QStringList seen;
+        const int jobs = jobCount();
+        const ReceiptSave::Outcome o = fx.save([&](const ShownReceipt &r) {
+            QSqlQuery q(other);
+            q.prepare(QStringLiteral("select (select count(*) from P_ORDERD where sjxh = :a)"
+                                     " || '/' || (select zt from bciidb where sjxh = :b)"));
+            q.bindValue(QStringLiteral(":a"), r.row.sjxh);
+            q.bindValue(QStringLiteral(":b"), r.row.sjxh);
+            if (q.exec() && q.next())
+                seen << r.row.sjxh + QLatin1Char(' ') + q.value(0).toString();
+            return true;
+        });
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("probe"));
+        QVERIFY2(o.result == ReceiptSave::Outcome::Result::Stored, qPrintable(o.message));
+        QCOMPARE(seen, QStringList{QStringLiteral("00000001 1/") + NumberRegister::kIssued});
+        QCOMPARE(jobCount(), jobs + 1);
+        // The print is the receipt's first: counted, without a mark.
+        QCOMPARE(NumberRegister::entry(DemoDM(), QStringLiteral("00000001"), QStringLiteral("销售单"))->prints, 1);
+    }
+
+    // A save that fails before its commit (the register refuses the number)
+    // prints nothing and issues no number; the form keeps its receipt.
+    void failedCommitPrintsNothing()
+    {
+        SaveFixture fx;
+        QVERIFY(fx.templateInstalled);
+        TestSql::exec(QStringLiteral("create temp trigger f before insert on main.bciidb"
+                                     " begin select raise(abort, 'injected'); end"));
+        const int jobs = jobCount();
+        const QSet<QString> before = pdfOutputFiles();
+        bool printCalled = false;
+        QVERIFY_THROWS_EXCEPTION(AppError, fx.save([&](const ShownReceipt &) { return printCalled = true; }));
+        QVERIFY(!printCalled);
+        QCOMPARE(jobCount(), jobs);
+        QCOMPARE(storedCount(), 0);
+        QVERIFY(!NumberRegister::entry(DemoDM(), QStringLiteral("00000001"), QStringLiteral("销售单")));
+        QCOMPARE(NumberRegister::highest(DemoDM(), QStringLiteral("销售单")), 0);
+        QCOMPARE(control<TEntryField>(fx.entry(), "Edit3")->text(), QStringLiteral("00000001"));
+
+        // The new-save button the same way: no job, nothing stored.
+        fx.window->currentReceipts()->SpeedButton1Click();
+        QCOMPARE(jobCount(), jobs);
+        QCOMPARE(storedCount(), 0);
+        QCOMPARE(NumberRegister::highest(DemoDM(), QStringLiteral("销售单")), 0);
+        QCOMPARE(newPdfOutputs(before, 3000, 0), QStringList());
+    }
+
+    // The spreadsheet application is stopped (SIGSTOP) after the commit:
+    // the print ends within the time limit with a clear message, the
+    // receipt stays stored under its number, which stays issued and is not
+    // counted as printed, and the save says so. The application is started
     // afresh for the next save, which prints and stores.
-    void stoppedEngineStoresNothing()
+    void stoppedEngineKeepsTheReceipt()
     {
         SaveFixture fx;
         QVERIFY(fx.templateInstalled);
@@ -106,26 +188,35 @@ private slots:
         SpreadsheetEngine::setCallTimeoutMs(3000);
         QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
         const QSet<QString> before = pdfOutputFiles();
+        const int jobs = jobCount();
         QElapsedTimer t;
         t.start();
-        fx.window->currentReceipts()->SpeedButton1Click();
+        const ReceiptSave::Outcome o = fx.save();
         const qint64 took = t.elapsed();
         ::kill(pid_t(pid), SIGCONT);
         SpreadsheetEngine::setCallTimeoutMs(15000);
         QVERIFY2(took < 15000, qPrintable(QString::number(took)));
         QCOMPARE(dialogs.texts(), QStringList{kEngineNotAnsweringMessage.arg(3)});
-        QCOMPARE(storedCount(), 0);
-        QCOMPARE(control<TEntryField>(f, "Edit3")->text(), QStringLiteral("00000001"));
+        QCOMPARE(o.result, ReceiptSave::Outcome::Result::NotPrinted);
+        QCOMPARE(o.serial, QStringLiteral("00000001"));
+        QVERIFY2(o.message.contains(QStringLiteral("单据号为 00000001")) && o.message.contains(QStringLiteral("没有打印出来")),
+                 qPrintable(o.message));
+        QCOMPARE(storedCount(), 1);
+        const auto entry = NumberRegister::entry(DemoDM(), QStringLiteral("00000001"), QStringLiteral("销售单"));
+        QVERIFY(entry);
+        QCOMPARE(entry->state, NumberRegister::kIssued);
+        QCOMPARE(entry->prints, 0);   // its next print is its first, unmarked
+        QCOMPARE(jobCount(), jobs);
         QCOMPARE(newPdfOutputs(before, 3000, 0), QStringList());
 
-        // The next save finds a fresh application.
+        // The next save finds a fresh application and takes the next number.
         dialogs.clear();
         QVERIFY(SpreadsheetEngine::processId() != pid);
-        SaveFixture::fillForm(f);
+        SaveFixture::fillForm(f, QStringLiteral("直打二户"));
         fx.window->currentReceipts()->SpeedButton1Click();
         QVERIFY2(dialogs.count() == 0, qPrintable(dialogs.texts().join(QLatin1Char('|'))));
-        QCOMPARE(storedCount(), 1);
         QCOMPARE(newPdfOutputs(before).size(), 1);
+        QCOMPARE(NumberRegister::entry(DemoDM(), QStringLiteral("00000002"), QStringLiteral("销售单"))->prints, 1);
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "printfixture.h"
 
 #include "data/receiptfieldtable.h"
+#include "print/receiptmarks.h"
 #include "print/noticejob.h"
 #include "print/reminderjob.h"
 #include "text/datetext.h"
@@ -219,6 +220,131 @@ private slots:
             if (cell.row == kReminderFirstLine && cell.column == 2)
                 listed << cell.text;
         QCOMPARE(listed, QStringList{expected});
+    }
+
+    // A reversing receipt prints its amounts negative, as stored.
+    void reversingReceiptNegative()
+    {
+        ReceiptRow r = storedSample();
+        for (double *v : {&r.bccjd, &r.sccjd, &r.cjdl, &r.jed, &r.bccjds, &r.sccjds, &r.cjdls, &r.jes, &r.qtfy,
+                          &r.fzfy, &r.cost})
+            *v = -*v;
+        r.hcdh = QStringLiteral("00000061");
+        const QStringList cells = ReceiptCellTexts(r);
+        QCOMPARE(cells.at(9), QStringLiteral("-30.3"));      // N4
+        QCOMPARE(cells.at(16), QStringLiteral("-24.8"));     // N5
+        QCOMPARE(cells.at(18), QStringLiteral("-100"));      // B7
+        QCOMPARE(cells.at(19), QStringLiteral("总合计金额：-156.1 元"));
+        QCOMPARE(ReceiptMarks::reversalMark(r.hcdh), QStringLiteral("红冲 No.00000061"));
+        QCOMPARE(ReceiptMarks::reversalMark(QString()), QString());
+    }
+
+    void cellAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("row");      // 0: not a cell
+        QTest::addColumn<int>("column");
+        QTest::newRow("J2") << "J2" << 2 << 10;
+        QTest::newRow("lower case, blanks") << " g6 " << 6 << 7;
+        QTest::newRow("two letters") << "AA10" << 10 << 27;
+        QTest::newRow("empty") << "" << 0 << 0;
+        QTest::newRow("row 0") << "A0" << 0 << 0;
+        QTest::newRow("no row") << "J" << 0 << 0;
+        QTest::newRow("no column") << "12" << 0 << 0;
+        QTest::newRow("row first") << "2J" << 0 << 0;
+        QTest::newRow("full-width") << "Ｊ２" << 0 << 0;
+        QTest::newRow("a range") << "J2:L2" << 0 << 0;
+    }
+    void cellAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        const std::optional<ReceiptMarks::Cell> cell = ReceiptMarks::parseCell(address);
+        QCOMPARE(cell.has_value(), row > 0);
+        if (cell) {
+            QCOMPARE(cell->row, row);
+            QCOMPARE(cell->column, column);
+        }
+    }
+
+    // The marks go after the twenty cells into the cells the settings name,
+    // when the template uses that cell; never over one of the twenty.
+    void markWrites_data()
+    {
+        QTest::addColumn<QString>("reprintCell");
+        QTest::addColumn<QString>("reversalCell");
+        QTest::addColumn<QString>("reprint");
+        QTest::addColumn<QString>("reversal");
+        QTest::addColumn<QStringList>("expected");   // "row,column=text" of the writes after the twenty
+        const QString mark = QStringLiteral("补打（第1次）");
+        const QString hc = QStringLiteral("红冲 No.00000061");
+        QTest::newRow("first print") << "J2" << "G6" << "" << "" << QStringList();
+        QTest::newRow("reprint") << "J2" << "G6" << mark << "" << QStringList{"2,10=" + mark};
+        QTest::newRow("reversal") << "J2" << "G6" << "" << hc << QStringList{"6,7=" + hc};
+        QTest::newRow("both") << "J2" << "G6" << mark << hc << QStringList{"2,10=" + mark, "6,7=" + hc};
+        QTest::newRow("setting empty") << "" << "G6" << mark << hc << QStringList{"6,7=" + hc};
+        QTest::newRow("beyond the template") << "J9" << "O6" << mark << hc << QStringList();
+        QTest::newRow("not a cell") << "第二行" << "G6" << mark << "" << QStringList();
+        QTest::newRow("a receipt cell") << "M2" << "K7" << mark << hc << QStringList();
+    }
+    void markWrites()
+    {
+        QFETCH(QString, reprintCell);
+        QFETCH(QString, reversalCell);
+        QFETCH(QString, reprint);
+        QFETCH(QString, reversal);
+        QFETCH(QStringList, expected);
+        ScratchProgram program;
+        Global().str_bdwz = reprintCell;
+        Global().str_hcwz = reversalCell;
+        int areaAsked = 0;
+        const auto area = [&] {
+            ++areaAsked;
+            return ReceiptMarks::Area{8, 14};   // A1:N8, the delivered template's
+        };
+        const QStringList cells = ReceiptMarks::withMarks(kSampleCells, {reprint, reversal});
+        const QList<SpreadsheetWorkbook::CellWrite> writes = ReceiptCellWrites(cells, area);
+        QCOMPARE(writes.size(), 20 + expected.size());
+        QStringList after;
+        for (qsizetype i = 20; i < writes.size(); ++i)
+            after << QStringLiteral("%1,%2=%3").arg(writes[i].row).arg(writes[i].column).arg(writes[i].text);
+        QCOMPARE(after, expected);
+        // The twenty are written as ever, and the template is asked only for a mark.
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(writes[i].text, kSampleCells[i]);
+        QCOMPARE(areaAsked, reprint.isEmpty() && reversal.isEmpty() ? 0 : 1);
+    }
+
+    void wrongNumberOfTexts()
+    {
+        const auto area = [] { return ReceiptMarks::Area{8, 14}; };
+        QVERIFY_THROWS_EXCEPTION(AppError, ReceiptCellWrites(kSampleCells.mid(0, 19), area));
+        QVERIFY_THROWS_EXCEPTION(AppError, ReceiptCellWrites(kSampleCells + QStringList{"补打（第1次）"}, area));
+    }
+
+    // The delivered defaults: free cells of the delivered template.
+    void defaultMarkCells()
+    {
+        ScratchProgram program;   // a settings file without the keys
+        QCOMPARE(Global().str_bdwz, TGlobal::kDefaultReprintCell);
+        QCOMPARE(Global().str_hcwz, TGlobal::kDefaultReversalCell);
+        for (const QString &address : {Global().str_bdwz, Global().str_hcwz}) {
+            const std::optional<ReceiptMarks::Cell> cell = ReceiptMarks::parseCell(address);
+            QVERIFY(cell);
+            for (const TemplateCell &c : ReceiptCells())
+                QVERIFY2(c.row != cell->row || c.column != cell->column, qPrintable(address));
+        }
+        // The operator's own cells, or none: an empty value is no cell.
+        const QString ini = program.file(QStringLiteral("own.ini"));
+        writeFile(ini, "[Judge]\r\nstr_bdwz=\r\nstr_hcwz= k9\r\n");
+        TGlobal own(ini);
+        QCOMPARE(own.str_bdwz, QString());
+        QCOMPARE(own.str_hcwz, QStringLiteral("k9"));
+        QCOMPARE(ReceiptMarks::writes({QStringLiteral("补打（第1次）"), QStringLiteral("红冲 No.1")}, {10, 14},
+                                      own.str_bdwz, own.str_hcwz)
+                     .size(),
+                 1);
     }
 };
 

@@ -17,7 +17,6 @@
 #include <QtTest>
 #include <csignal>
 #include <cstdlib>
-#include <cups/cups.h>
 #include <memory>
 #include <sys/stat.h>
 
@@ -381,16 +380,12 @@ private slots:
     // No default printer: a clear message, and nothing goes anywhere.
     void noDefaultPrinter()
     {
-        const QByteArray previous = qgetenv("CUPS_SERVER");
-        qputenv("CUPS_SERVER", m_scratch->file(QStringLiteral("no-scheduler.sock")).toUtf8());
-        cupsSetServer(nullptr);   // read the variable again
         RecordingDialogs dlg;
-        const ReceiptPrintResult r = printing().BitBtn13Click(sampleReceipt());
-        if (previous.isNull())
-            qunsetenv("CUPS_SERVER");
-        else
-            qputenv("CUPS_SERVER", previous);
-        cupsSetServer(nullptr);
+        ReceiptPrintResult r;
+        {
+            NoScheduler none(m_scratch->file(QStringLiteral("no-scheduler.sock")));
+            r = printing().BitBtn13Click(sampleReceipt());
+        }
         QVERIFY(r.checksPassed);
         QVERIFY(!r.done);
         QCOMPARE(r.jobId, 0);

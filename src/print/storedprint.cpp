@@ -1,0 +1,41 @@
+#include "print/storedprint.h"
+
+#include "data/numberregister.h"
+
+namespace StoredPrint {
+
+Plan plan(TDemoDM *dm, const QString &sjxh, const QString &lbmc, const QString &reversedNumber, const Rights &rights)
+{
+    Plan p;
+    if (!dm)
+        return p;
+    p.ordinal = NumberRegister::nextPrint(*dm, sjxh, lbmc);
+    if (p.ordinal > 1) {
+        const Operators::Operator &op = Operators::current();
+        if (!rights(op.role, Operators::Action::Reprint))
+            p.refusal = Operators::refusalText(op.role, Operators::Action::Reprint);
+    }
+    p.marks.reprint = NumberRegister::reprintMark(p.ordinal);
+    QString reversed = reversedNumber;
+    if (reversed.isEmpty()) {
+        // The entry screen's receipt does not carry the reference: the register does.
+        const std::optional<NumberRegister::Entry> entry = NumberRegister::entry(*dm, sjxh, lbmc);
+        if (entry && entry->state == NumberRegister::kReversing)
+            reversed = entry->linked;
+    }
+    p.marks.reversal = ReceiptMarks::reversalMark(reversed);
+    return p;
+}
+
+void count(TDemoDM *dm, const QString &sjxh, const QString &lbmc)
+{
+    if (dm)
+        NumberRegister::countPrint(*dm, sjxh, lbmc);
+}
+
+QString notCountedText(const QString &sjxh, const QString &why)
+{
+    return QStringLiteral("收据 NO.%1 已经打印，但打印次数没有记入号码登记：%2").arg(sjxh, why);
+}
+
+} // namespace StoredPrint
