@@ -160,26 +160,31 @@ QString summary(const Loss &loss)
 
 QList<QStringList> sheetRows(const Loss &loss, const QString &backup)
 {
+    // Numbers as text with their leading zeros ("NO.00000012"), months as
+    // "2024-03": a plain number would go into the workbook as a number.
+    const auto number = [](const QString &sjxh) { return QStringLiteral("NO.") + sjxh; };
+    const auto month = [](const QString &nf, const QString &yf) {
+        return nf.isEmpty() && yf.isEmpty() ? QString() : nf + QLatin1Char('-') + yf;
+    };
     QList<QStringList> rows;
     rows << QStringList{QStringLiteral("恢复备份前不在备份中的数据"), QFileInfo(backup).fileName(),
                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
     rows << QStringList{summary(loss)};
     rows << QStringList{};
     rows << QStringList{QStringLiteral("收据"), QStringLiteral("类别"), QStringLiteral("收据号"), QStringLiteral("户名"),
-                        QStringLiteral("年份"), QStringLiteral("月份"), QStringLiteral("金额"), QStringLiteral("付款状态"),
-                        QStringLiteral("日期")};
+                        QStringLiteral("月份"), QStringLiteral("金额"), QStringLiteral("付款状态"), QStringLiteral("日期")};
     for (const Receipt &r : loss.receipts)
-        rows << QStringList{r.where, r.lbmc, r.sjxh, r.bhmc, r.nf, r.yf, money(r.cost), r.fkzt, r.rq};
+        rows << QStringList{r.where, r.lbmc, number(r.sjxh), r.bhmc, month(r.nf, r.yf), money(r.cost), r.fkzt, r.rq};
     rows << QStringList{};
     rows << QStringList{QStringLiteral("收款"), QStringLiteral("类别"), QStringLiteral("收据号"), QStringLiteral("收款时间"),
                         QStringLiteral("收款人"), QStringLiteral("方式"), QStringLiteral("金额"), QStringLiteral("收款编号")};
     for (const Payment &p : loss.payments)
-        rows << QStringList{QString(), p.lbmc, p.sjxh, p.sksj, p.skr, p.skfs, money(p.je), QString::number(p.iid)};
+        rows << QStringList{QString(), p.lbmc, number(p.sjxh), p.sksj, p.skr, p.skfs, money(p.je), QString::number(p.iid)};
     rows << QStringList{};
     rows << QStringList{QStringLiteral("号码登记"), QStringLiteral("类别"), QStringLiteral("收据号"),
                         QStringLiteral("原状态")};
     for (const Number &n : loss.numbers)
-        rows << QStringList{QString(), n.lbmc, n.sjxh, n.state};
+        rows << QStringList{QString(), n.lbmc, number(n.sjxh), n.state};
     return rows;
 }
 

@@ -536,10 +536,10 @@ private slots:
         QStringList lines;
         for (const QStringList &row : written)
             lines << row.join(QLatin1Char('|'));
-        for (const QString &expected : {QStringLiteral("当前|销售单|00000002|张三|2024|02|30.25"),
-                                        QStringLiteral("历史|销售单|00000003|李四|2024|02|7.75"),
-                                        QStringLiteral("|销售单|00000001|2024-03-05 09:30:00"),
-                                        QStringLiteral("|销售单|00000002|2024-03-06 09:30:00")}) {
+        for (const QString &expected : {QStringLiteral("当前|销售单|NO.00000002|张三|2024-02|30.25"),
+                                        QStringLiteral("历史|销售单|NO.00000003|李四|2024-02|7.75"),
+                                        QStringLiteral("|销售单|NO.00000001|2024-03-05 09:30:00"),
+                                        QStringLiteral("|销售单|NO.00000002|2024-03-06 09:30:00")}) {
             bool found = false;
             for (const QString &line : lines)
                 found = found || line.startsWith(expected);
