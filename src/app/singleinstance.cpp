@@ -1,9 +1,28 @@
 #include "app/singleinstance.h"
 
+#include "common/apppaths.h"
+
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <sys/socket.h>
 #include <unistd.h>
+
+namespace {
+
+// Whether the process at the other end of the connected socket runs as this
+// user: a name in the abstract namespace may be taken by anybody.
+bool peerIsThisUser(const QLocalSocket &socket)
+{
+    ucred cred{};
+    socklen_t size = sizeof cred;
+    return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0
+        && cred.uid == ::getuid();
+}
+
+} // namespace
 
 SingleInstance::SingleInstance(const QString &title, QObject *parent)
     : QObject(parent), m_name(socketName(title))
@@ -26,8 +45,11 @@ void SingleInstance::release()
 
 QString SingleInstance::socketName(const QString &title)
 {
-    // The title may hold any character; the socket name is kept plain.
-    const QByteArray key = title.toUtf8() + '\0' + QByteArray::number(qulonglong(::getuid()));
+    // The title and the folder may hold any character; the socket name is
+    // kept plain. One database file, one program folder, one instance.
+    const QString folder = QFileInfo(AppPaths::programDir()).canonicalFilePath();
+    const QByteArray key = title.toUtf8() + '\0' + QByteArray::number(qulonglong(::getuid())) + '\0'
+        + QDir::cleanPath(folder.isEmpty() ? AppPaths::programDir() : folder).toUtf8();
     return QStringLiteral("mtrfee-") + QString::number(::getuid()) + QLatin1Char('-')
         + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(12));
 }
@@ -36,8 +58,9 @@ bool SingleInstance::claim()
 {
     {
         QLocalSocket probe;
+        probe.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
         probe.connectToServer(m_name);
-        if (probe.waitForConnected(1000)) {
+        if (probe.waitForConnected(1000) && peerIsThisUser(probe)) {
             probe.write("raise\n");
             probe.flush();
             probe.waitForBytesWritten(1000);
@@ -46,10 +69,10 @@ bool SingleInstance::claim()
             return false;
         }
     }
-    // Nobody answered: a socket file left by a crashed instance is stale.
-    QLocalServer::removeServer(m_name);
+    // Nobody of this user answered. (An abstract name leaves no file behind
+    // when its instance crashed.)
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    m_server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
     if (!m_server->listen(m_name)) {
         // Still run alone rather than refuse to start.
         delete m_server;
@@ -58,6 +81,11 @@ bool SingleInstance::claim()
     }
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *s = m_server->nextPendingConnection()) {
+            if (!peerIsThisUser(*s)) {
+                s->abort();
+                s->deleteLater();
+                continue;
+            }
             connect(s, &QLocalSocket::readyRead, s, [this, s] {
                 s->readAll();
                 emit activationRequested();

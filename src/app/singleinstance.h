@@ -5,9 +5,12 @@
 
 class QLocalServer;
 
-// Makes sure one instance runs per user. The first instance listens on a
-// local socket named for the title and the user; a later one connects,
-// asks it to come to the front and ends.
+// Makes sure one instance runs per user and program folder (and so per
+// database file). The first instance listens on a local socket named for
+// the title, the user and the program folder; a later one connects, asks it
+// to come to the front and ends. The socket lives in the abstract namespace,
+// so no file and no setting of the environment (TMPDIR) decides whether two
+// starts find each other; only a listener of the same user is believed.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -15,6 +18,7 @@ public:
     explicit SingleInstance(const QString &title, QObject *parent = nullptr);
     ~SingleInstance() override;
 
+    // The socket's name for the title in the current program folder.
     static QString socketName(const QString &title);
 
     // True when this process is the one instance (it now listens). False when

@@ -7,8 +7,11 @@
 #include "common/apppaths.h"
 #include "common/apptitle.h"
 #include "common/dialogs.h"
+#include "common/apperror.h"
 #include "common/filereplace.h"
+#include "data/dataevents.h"
 #include "data/demodm.h"
+#include "data/numbermark.h"
 #include "login/formdl.h"
 #include "login/formmmxg.h"
 #include "sheet/spreadsheetengine.h"
@@ -95,7 +98,11 @@ int runSession(QApplication &app, SingleInstance &single)
         // The spreadsheet application starts while the operator logs in, so
         // the first preview does not wait for it; a database that does not
         // open ends the program before it would start.
-        formdl.onDatabaseOpened = [] { SpreadsheetEngine::startInBackground(); };
+        formdl.onDatabaseOpened = [] {
+            checkNumberMark();
+            SpreadsheetEngine::startInBackground();
+        };
+        keepNumberMark();
         setFormdl(&formdl);
         setFormmmxg(&formmmxg);
         QObject::connect(&single, &SingleInstance::activationRequested, &orderForm,
@@ -159,8 +166,62 @@ bool offerRestoreOfMissingDatabase(const QString &settingsPath)
         Dialogs::message(QStringLiteral("数据恢复出错，没有恢复。\n") + why);
         return false;
     }
+    // The backup knows fewer numbers than went out: the mark beside the
+    // database tells which, and they are never offered again.
+    TDemoDM *dm = TDemoDM::instance();
+    if (dm && QFileInfo::exists(NumberMark::pathFor(TDemoDM::databasePath())) && dm->open()) {
+        checkNumberMark(QStringLiteral("数据库文件丢失，用备份%1恢复").arg(QFileInfo(backup).fileName()));
+        dm->close();
+    }
     Dialogs::message(QStringLiteral("数据已从备份恢复，请重新启动程序。"));
     return true;
+}
+
+void keepNumberMark()
+{
+    static bool kept = false;
+    if (kept)
+        return;
+    kept = true;
+    QObject::connect(&DataEvents(), &TDataEvents::receiptsChanged, [] {
+        TDemoDM *dm = TDemoDM::instance();
+        if (!dm || !dm->isOpen())
+            return;
+        QString why;
+        try {
+            if (!NumberMark::write(*dm, NumberMark::pathFor(TDemoDM::databasePath()), &why))
+                qWarning("number mark not written: %s", qPrintable(why));
+        } catch (const AppError &e) {
+            qWarning("number mark not written: %s", qPrintable(e.message()));
+        }
+    });
+    QObject::connect(&DataEvents(), &TDataEvents::reconnected, [](bool dataReplaced) {
+        if (dataReplaced)
+            checkNumberMark(QStringLiteral("恢复了较早的备份"));
+    });
+}
+
+QString checkNumberMark(const QString &reason)
+{
+    TDemoDM *dm = TDemoDM::instance();
+    if (!dm || !dm->isOpen())
+        return QString();
+    const QString mark = NumberMark::pathFor(TDemoDM::databasePath());
+    QString text;
+    try {
+        const NumberMark::Recovery found = NumberMark::recover(
+            *dm, NumberMark::read(mark),
+            reason.isEmpty() ? QStringLiteral("数据库被较早的副本替换，这些号码已开出但不在数据库中") : reason);
+        text = NumberMark::gapText(found);
+        QString why;
+        if (!NumberMark::write(*dm, mark, &why))
+            qWarning("number mark not written: %s", qPrintable(why));
+    } catch (const AppError &e) {
+        text = QStringLiteral("收据号码记录核对出错：") + e.message();
+    }
+    if (!text.isEmpty())
+        Dialogs::message(text);
+    return text;
 }
 
 } // namespace Startup

@@ -36,4 +36,15 @@ bool databaseMissingAfterUse(const QString &settingsPath);
 // either way.
 bool offerRestoreOfMissingDatabase(const QString &settingsPath);
 
+// ---- the number mark beside the database (see NumberMark)
+
+// Keeps the mark file up to date after every commit that stores receipts,
+// and checks it again when a restore replaced the data. A mark that cannot
+// be written never fails the save (it is written again at the next one).
+void keepNumberMark();
+// Registers the numbers the mark knows and the open database does not as
+// 丢失, raises the counter past them, writes the mark, and tells the clerk
+// which numbers (the text is returned too; "" when nothing was missing).
+QString checkNumberMark(const QString &reason = {});
+
 } // namespace Startup

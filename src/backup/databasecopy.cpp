@@ -67,11 +67,6 @@ bool makeOwnFolder(const QString &path)
     return QFileInfo(path).isDir();
 }
 
-bool carryNumbering(const QString &from, const QString &into, QString *why)
-{
-    return DatabaseFile::carryNumbering(from, into, why);
-}
-
 bool sameEntry(const QString &a, const QString &b)
 {
     const QString ca = QFileInfo(a).canonicalFilePath();

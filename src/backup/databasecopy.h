@@ -15,10 +15,6 @@ bool copyFile(const QString &source, const QString &dest, QString *why);
 // exist afterwards.
 bool makeOwnFolder(const QString &path);
 
-// Brings the receipt numbering of the database file `into` up to that of the
-// database file `from` (see DatabaseFile::carryNumbering).
-bool carryNumbering(const QString &from, const QString &into, QString *why);
-
 // Whether the file opens as a sound database of this program (see
 // DatabaseFile::isSound).
 bool isSoundDatabase(const QString &path, QString *why);

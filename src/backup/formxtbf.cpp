@@ -3,11 +3,15 @@
 
 #include "backup/databasecopy.h"
 #include "backup/qdljfm.h"
+#include "common/apperror.h"
 #include "common/apppaths.h"
 #include "common/dialogs.h"
 #include "common/filereplace.h"
+#include "common/rolegate.h"
 #include "data/dataevents.h"
 #include "data/demodm.h"
+#include "data/operators.h"
+#include "sheet/rowsheet.h"
 #include "text/keyfilter.h"
 
 #include <QDateTime>
@@ -50,7 +54,22 @@ TFormxtbf::TFormxtbf(QWidget *parent) : QDialog(parent), ui(new Ui::TFormxtbf)
         return QFileDialog::getOpenFileName(this, QStringLiteral("选择要恢复的备份文件"), start,
                                             QStringLiteral("数据库文件 (*.db);;所有文件 (*)"));
     };
+    saveWorkbook = &RowSheet::save;
     FormShow();
+    // Only an administrator restores a backup.
+    gateRestore();
+    connect(&DataEvents(), &TDataEvents::operatorChanged, this, &TFormxtbf::gateRestore);
+}
+
+void TFormxtbf::gateRestore()
+{
+    const Operators::Role role = Operators::current().role;
+    const bool allowed = Operators::allows(role, Operators::Action::Restore);
+    if (!allowed && ui->rb3->isChecked())
+        ui->RadioButton1->setChecked(true);
+    RoleGate::gate(ui->rb3, allowed, Operators::refusalText(role, Operators::Action::Restore));
+    if (!allowed)
+        ui->BitBtn2->setEnabled(false);
 }
 
 TFormxtbf::~TFormxtbf()
@@ -214,6 +233,11 @@ void TFormxtbf::BitBtn5Click()
 
 void TFormxtbf::BitBtn2Click()
 {
+    const Operators::Operator &op = Operators::current();
+    if (!Operators::allows(op.role, Operators::Action::Restore)) {
+        Dialogs::message(Operators::refusalText(op.role, Operators::Action::Restore), kCaption);
+        return;
+    }
     const QString file = ui->Edit2->text().trimmed();
     const QString database = TDemoDM::databasePath();
     if (file.isEmpty()) {
@@ -233,19 +257,61 @@ void TFormxtbf::BitBtn2Click()
         Dialogs::message(QStringLiteral("所选文件不是完好的数据备份，不能恢复！\n") + why, kCaption);
         return;
     }
-    if (!Dialogs::question(QStringLiteral("恢复将用所选备份替换当前的全部数据（当前数据先另存一份）。"
-                                          "备份之后保存的收据不在恢复的数据中，它们的收据号也不会再次使用。"
-                                          "您确定要恢复吗？")))
+    // What the backup lacks is named before anything happens.
+    RestoreLoss::Loss loss;
+    if (QFileInfo(database).isFile()) {
+        const std::optional<RestoreLoss::Loss> found = RestoreLoss::compare(database, file, &why);
+        if (!found) {
+            Dialogs::message(QStringLiteral("不能比较当前数据和所选备份，没有恢复！\n") + why, kCaption);
+            return;
+        }
+        loss = *found;
+    }
+    QString question = QStringLiteral("恢复将用所选备份替换当前的全部数据（当前数据先另存一份）。"
+                                      "备份之后保存的收据不在恢复的数据中：");
+    if (loss.empty())
+        question += QStringLiteral("当前数据中没有备份里没有的收据和收款。");
+    else
+        question += RestoreLoss::summary(loss)
+            + QStringLiteral("。它们先写入备份文件夹中的工作簿，它们的收据号登记为丢失，不会再次使用。");
+    question += QStringLiteral("您确定要恢复吗？");
+    if (!Dialogs::question(question))
         return;
-    const bool ok = restoreFrom(file);
-    if (!ok)
+    m_lossWorkbook.clear();
+    if (!loss.empty() && !keepLoss(file, loss))
         return;
-    Dialogs::message(QStringLiteral("数据恢复完毕，恢复前的数据已另存为：") + m_keptCopy, kCaption);
+    if (!restoreFrom(file, loss))
+        return;
+    QString done = QStringLiteral("数据恢复完毕，恢复前的数据已另存为：") + m_keptCopy;
+    if (!m_lossWorkbook.isEmpty())
+        done += QStringLiteral("\n不在备份中的收据和收款已写入：") + m_lossWorkbook;
+    Dialogs::message(done, kCaption);
     emit restored();
     accept();
 }
 
-bool TFormxtbf::restoreFrom(const QString &file)
+bool TFormxtbf::keepLoss(const QString &file, const RestoreLoss::Loss &loss)
+{
+    // Beside the backup, under a name of its own.
+    const QDir folder = QFileInfo(file).absoluteDir();
+    const QString stem = QStringLiteral("恢复丢失-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString path = folder.filePath(stem + QStringLiteral(".xlsx"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = folder.filePath(stem + QStringLiteral("-%1.xlsx").arg(n));
+    QString why;
+    try {
+        if (saveWorkbook && saveWorkbook(path, RestoreLoss::sheetRows(loss, file))) {
+            m_lossWorkbook = path;
+            return true;
+        }
+    } catch (const AppError &e) {
+        why = e.message();
+    }
+    Dialogs::message(QStringLiteral("不在备份中的收据和收款不能写入工作簿，没有恢复！\n") + why, kCaption);
+    return false;
+}
+
+bool TFormxtbf::restoreFrom(const QString &file, const RestoreLoss::Loss &loss)
 {
     const QString database = TDemoDM::databasePath();
     const QFileInfo info(database);
@@ -261,17 +327,14 @@ bool TFormxtbf::restoreFrom(const QString &file)
     // nothing else runs while this modal dialog works.
     DemoDM().close();
     QString why;
-    if (QFileInfo(database).exists() && !copyFile(database, kept, &why)) {
+    const bool hadData = QFileInfo(database).exists();
+    if (hadData && !(copyFile(database, kept, &why) && DatabaseCopy::isSoundDatabase(kept, &why))) {
         QFile::remove(kept);
         reconnect();
-        Dialogs::message(QStringLiteral("当前数据不能另存，没有恢复！\n") + why, kCaption);
+        Dialogs::message(QStringLiteral("数据恢复出错，当前数据没有改变！\n") + why, kCaption);
         return false;
     }
-    // The restored data keeps the numbering of the data it replaces: a
-    // number issued after the backup is never offered again.
-    const bool hadData = QFileInfo(kept).isFile();
     const bool ok = copyFile(file, incoming, &why) && DatabaseCopy::isSoundDatabase(incoming, &why)
-        && (!hadData || DatabaseCopy::carryNumbering(kept, incoming, &why))
         && FileReplace::replace(incoming, database, &why);
     if (!ok) {
         QFile::remove(incoming);
@@ -280,19 +343,29 @@ bool TFormxtbf::restoreFrom(const QString &file)
         return false;
     }
     m_keptCopy = kept;
-    if (DemoDM().open()) {
-        emit DataEvents().reconnected(true);
+    // The restored data keeps the numbering of the data it replaces: every
+    // number issued after the backup is registered 丢失 and never offered
+    // again, and the log says what the restore dropped.
+    QString failure;
+    if (!DemoDM().open()) {
+        failure = DemoDM().lastOpenError();
     } else {
-        // The restored file does not open here: the former data goes back.
-        const QString openError = DemoDM().lastOpenError();
-        QString back;
-        const bool putBack = copyFile(kept, incoming, &back) && FileReplace::replace(incoming, database, &back);
-        reconnect(!putBack);
-        Dialogs::message(QStringLiteral("恢复的数据不能打开，") + (putBack ? QStringLiteral("已还原恢复前的数据。\n")
-                                                                          : QStringLiteral("恢复前的数据在：") + kept + QLatin1Char('\n'))
-                             + openError,
-                         kCaption);
-        return false;
+        try {
+            RestoreLoss::record(DemoDM(), loss, file, kept, m_lossWorkbook);
+            emit DataEvents().reconnected(true);
+            return true;
+        } catch (const AppError &e) {
+            failure = e.message();
+        }
+        DemoDM().close();
     }
-    return true;
+    // The restored file cannot be used here: the former data goes back.
+    QString back;
+    const bool putBack = hadData && copyFile(kept, incoming, &back) && FileReplace::replace(incoming, database, &back);
+    reconnect(!putBack);
+    Dialogs::message(QStringLiteral("恢复的数据不能打开，") + (putBack ? QStringLiteral("已还原恢复前的数据。\n")
+                                                                      : QStringLiteral("恢复前的数据在：") + kept + QLatin1Char('\n'))
+                         + failure,
+                     kCaption);
+    return false;
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "data/restoreloss.h"
+
 #include <QDialog>
+#include <QList>
+#include <QStringList>
 #include <functional>
 
 namespace Ui {
@@ -35,11 +39,17 @@ public:
 
     // Where the current database was kept by the last restore.
     QString keptCopy() const { return m_keptCopy; }
+    // The workbook that keeps what the last restore lost ("" when it lost
+    // nothing).
+    QString lossWorkbook() const { return m_lossWorkbook; }
 
     // Seams: the file copy (tests make it fail) and the file chooser of the
     // restore.
     std::function<bool(const QString &source, const QString &dest, QString *why)> copyFile;
     std::function<QString(const QString &startFolder)> chooseRestoreFile;
+    // Writes the workbook of what a restore loses (RowSheet::save); false or
+    // a throw stops the restore before anything is replaced.
+    std::function<bool(const QString &path, const QList<QStringList> &rows)> saveWorkbook;
 
     // Once the connection, closed for a backup or restore (which closes
     // every list), is open again, DataEvents().reconnected says so, with
@@ -55,9 +65,12 @@ protected:
 
 private:
     bool backupInto(const QString &folder);
-    bool restoreFrom(const QString &file);
+    bool restoreFrom(const QString &file, const RestoreLoss::Loss &loss);
+    bool keepLoss(const QString &file, const RestoreLoss::Loss &loss);
+    void gateRestore();
     void reconnect(bool dataReplaced = false);
 
     Ui::TFormxtbf *ui;
     QString m_keptCopy;
+    QString m_lossWorkbook;
 };

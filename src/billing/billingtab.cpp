@@ -1,4 +1,5 @@
 #include "billing/billingtab.h"
+#include "common/apperror.h"
 #include "ui_billingtab.h"
 
 #include "billing/billingrun.h"
@@ -304,7 +305,21 @@ void TBillingTab::generateBills()
         const Billing::BillSettings settings{year(), month(),
                                              DateText::fromDateTime(QDateTime(DateText::today(), QTime(0, 0))),
                                              g.str_dj, g.str_djs, g.str_skr, g.str_cbr};
-        const BillingRun::Result result = BillingRun::generate(DemoDM(), m_rows, settings);
+        BillingRun::Result result;
+        try {
+            result = BillingRun::generate(DemoDM(), m_rows, settings);
+        } catch (const AppError &e) {
+            // Refused inside the storing transaction (another desk billed
+            // the month since the check): nothing is stored; the list shows
+            // what the database holds now.
+            m_rows = BillingRun::preview(DemoDM(), m_sheet, year(), month());
+            showPreview();
+            Dialogs::message(QStringLiteral("没有生成收据：") + e.message()
+                                 + QStringLiteral("\n列表已按数据库中的现状重新检查，已出账的住户标为“%1”。")
+                                       .arg(BillingRun::kSkipped),
+                             QStringLiteral("生成收据"));
+            return;
+        }
         m_rows = BillingRun::preview(DemoDM(), m_sheet, year(), month());
         showPreview();
         Dialogs::message(result.summary(), QStringLiteral("生成收据"));

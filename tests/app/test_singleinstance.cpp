@@ -7,11 +7,14 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <memory>
 #include <unistd.h>
 
 class SingleInstanceTest : public QObject
@@ -27,15 +30,17 @@ class SingleInstanceTest : public QObject
 private slots:
     void secondClaimAsksTheFirstToComeForward()
     {
-        // The program's own title: the second start below is the real program.
+        // The program's own title and folder: the second start below is the
+        // real program in that folder.
+        ScratchDir dir;
         SingleInstance first(QStringLiteral("mtrfee"));
         if (!first.claim())
             QSKIP("an instance of the program is running for this user");
         QSignalSpy raised(&first, &SingleInstance::activationRequested);
 
-        // The second start is a real process of the program: it must end at
-        // once without touching the settings or the database.
-        ScratchDir dir;
+        // The second start is a real process of the program, with a
+        // temporary folder of its own: it must end at once without touching
+        // the settings or the database.
         const QString exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../../program/mtrfee");
         QVERIFY2(QFile::exists(exe), qPrintable(exe));
         const QString copy = dir.file(QStringLiteral("mtrfee"));
@@ -43,6 +48,8 @@ private slots:
         QProcess second;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("tmp")));
+        env.insert(QStringLiteral("TMPDIR"), dir.file(QStringLiteral("tmp")));
         second.setProcessEnvironment(env);
         second.start(copy, {});
         QVERIFY(second.waitForStarted());
@@ -75,6 +82,43 @@ private slots:
         // ... and it is now the one instance others find.
         SingleInstance later(title);
         QVERIFY(!later.claim());
+    }
+
+    // What decides whether a start finds a running instance: the user and
+    // the program folder (its database), never the temporary folder.
+    void instancesMeetByProgramFolder_data()
+    {
+        QTest::addColumn<bool>("otherTmpdir");
+        QTest::addColumn<bool>("otherFolder");
+        QTest::addColumn<bool>("secondRuns");
+        QTest::newRow("same folder") << false << false << false;
+        QTest::newRow("same folder, another TMPDIR") << true << false << false;
+        QTest::newRow("another folder") << false << true << true;
+    }
+    void instancesMeetByProgramFolder()
+    {
+        QFETCH(bool, otherTmpdir);
+        QFETCH(bool, otherFolder);
+        QFETCH(bool, secondRuns);
+        const QString title = uniqueTitle();
+        const QByteArray tmpdir = qgetenv("TMPDIR");
+        auto restoreTmpdir = qScopeGuard([tmpdir] {
+            if (tmpdir.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", tmpdir);
+        });
+        ScratchDir folder;
+        SingleInstance first(title);
+        QVERIFY(first.claim());
+        QTemporaryDir otherTmp;
+        if (otherTmpdir)
+            qputenv("TMPDIR", QFile::encodeName(otherTmp.path()));
+        std::unique_ptr<ScratchDir> otherFolderDir;
+        if (otherFolder)
+            otherFolderDir = std::make_unique<ScratchDir>();
+        SingleInstance second(title);
+        QCOMPARE(second.claim(), secondRuns);
     }
 
     void mainWindowHasItsFourTabs()

@@ -5,8 +5,16 @@
 #include "app/singleinstance.h"
 #include "app/startup.h"
 #include "common/dialogs.h"
+#include "data/dataevents.h"
 #include "data/demodm.h"
+#include "data/eventlog.h"
+#include "data/numbermark.h"
+#include "data/numberregister.h"
+#include "data/receiptstore.h"
+#include "data/receiptterms.h"
+#include "data/serials.h"
 #include "login/formdl.h"
+#include "recordingdialogs.h"
 #include "sheet/spreadsheetengine.h"
 #include "scratchdir.h"
 #include "controls.h"
@@ -142,6 +150,20 @@ bool isLocked(const QString &path)
 }
 
 const QString kDataError = QStringLiteral("message\tmtrfee\tdata error");
+
+// Stores receipts numbered from..to as the stores do (receipt, register,
+// log), one household each, and says so as a save does.
+void issueReceipts(TDemoDM &dm, int from, int to)
+{
+    for (int n = from; n <= to; ++n) {
+        const QString serial = Serials::SerialText(n);
+        dm.qins.run(QStringLiteral("insert into P_ORDERD(sjxh, lbmc, bhmc, nf, yf, cost, fkzt) "
+                                   "values(:sjxh, :lbmc, :bhmc, '2024', '03', 10, '未付款')"),
+                    {{"sjxh", serial}, {"lbmc", ReceiptTerms::kCategory}, {"bhmc", QStringLiteral("住户%1").arg(n)}});
+        NumberRegister::issue(dm, *Receipts::load(dm, serial, ReceiptTerms::kCategory));
+    }
+    emit DataEvents().receiptsChanged();
+}
 
 } // namespace
 
@@ -304,6 +326,129 @@ private slots:
         }
         QVERIFY(!QFileInfo::exists(db + QStringLiteral(".new")));
         QVERIFY(!QFileInfo::exists(db + QStringLiteral(".restore")));
+    }
+
+    // The database lost after 00000061 to 00000070 were issued, and the
+    // latest backup (taken at 00000060) accepted in its place: the mark
+    // beside the database knows the numbers that went out, they are
+    // registered 丢失, the clerk is told which, and the next number offered
+    // is 00000071.
+    void lostDatabaseReplacedByAnOlderBackupOffersTheNumberAfterTheMark()
+    {
+        ScratchDir dir;
+        const QString ini = dir.file(QStringLiteral("mtrfee.ini"));
+        { TGlobal g(ini); }   // the program ran here
+        RecordingDialogs dialogs;
+        const QString cat = ReceiptTerms::kCategory;
+        const QString database = dir.file(QStringLiteral("qmvDemo.db"));
+        Startup::keepNumberMark();
+        TDemoDM dm;
+        QVERIFY2(dm.open(), qPrintable(dm.lastOpenError()));
+        issueReceipts(dm, 1, 60);
+        dm.close();
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("backup")));
+        QVERIFY(QFile::copy(database, dir.file(QStringLiteral("backup/qmvDemo.db"))));
+        QVERIFY(dm.open());
+        issueReceipts(dm, 61, 70);
+        // Written after the commit, beside the database.
+        QCOMPARE(NumberMark::read(NumberMark::pathFor(database)).value(cat), 70);
+        dm.close();
+        QVERIFY(QFile::remove(database));
+
+        QVERIFY(Startup::databaseMissingAfterUse(ini));
+        dialogs.answer(true);
+        QVERIFY(Startup::offerRestoreOfMissingDatabase(ini));
+        const QString told = dialogs.texts().join(QLatin1Char('\n'));
+        QVERIFY2(told.contains(QStringLiteral("收据号 00000061 至 00000070 已经开出，但不在当前数据库中，已登记为丢失")),
+                 qPrintable(told));
+        QVERIFY(!dm.isOpen());
+
+        QVERIFY(dm.open());
+        QCOMPARE(Serials::NextReceiptSerial(dm, cat), QStringLiteral("00000071"));
+        QCOMPARE(NumberRegister::entry(dm, QStringLiteral("00000060"), cat)->state, NumberRegister::kIssued);
+        for (int n = 61; n <= 70; ++n) {
+            const std::optional<NumberRegister::Entry> e = NumberRegister::entry(dm, Serials::SerialText(n), cat);
+            QVERIFY(e);
+            QCOMPARE(e->state, NumberRegister::kLost);
+            QVERIFY2(e->reason.contains(QStringLiteral("备份")), qPrintable(e->reason));
+        }
+        QVERIFY(EventLog::checkChain(dm).ok);
+        // The next start finds nothing more to register.
+        dialogs.clear();
+        QCOMPARE(Startup::checkNumberMark(), QString());
+        QCOMPARE(dialogs.count(), 0);
+        dm.close();
+    }
+
+    // The mark and the database compared at start: a mark above what the
+    // database gave out registers the numbers between; one at or below it
+    // changes nothing (and is raised to the database); a mark implausibly
+    // far ahead is reported, not acted on. The mark never goes down.
+    void numberMarkAtStart_data()
+    {
+        QTest::addColumn<QByteArray>("mark");     // the file's content ("" no file)
+        QTest::addColumn<QString>("told");        // part of what the clerk is told ("" nothing)
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<qint64>("markAfter");
+        const QByteArray cat = ReceiptTerms::kCategory.toUtf8();
+        QTest::newRow("no mark") << QByteArray() << QString() << "00000006" << qint64(5);
+        QTest::newRow("mark equal") << cat + "\t5\n" << QString() << "00000006" << qint64(5);
+        QTest::newRow("mark below") << cat + "\t3\n" << QString() << "00000006" << qint64(5);
+        QTest::newRow("one number ahead") << cat + "\t6\n" << "收据号 00000006 已经开出" << "00000007" << qint64(6);
+        QTest::newRow("several ahead, another category too")
+            << cat + "\t9\n收款单\t4\n" << "收据号 00000006 至 00000009 已经开出" << "00000010" << qint64(9);
+        QTest::newRow("damaged line skipped") << "junk\n" + cat + "\tx\n" << QString() << "00000006" << qint64(5);
+        QTest::newRow("implausibly far ahead")
+            << cat + "\t99999999\n" << "远大于数据库中的" << "00000006" << qint64(99999999);
+    }
+    void numberMarkAtStart()
+    {
+        QFETCH(QByteArray, mark);
+        QFETCH(QString, told);
+        QFETCH(QString, next);
+        QFETCH(qint64, markAfter);
+        ScratchDir dir;
+        RecordingDialogs dialogs;
+        const QString cat = ReceiptTerms::kCategory;
+        TDemoDM dm;
+        QVERIFY(dm.open());
+        issueReceipts(dm, 1, 5);
+        const QString path = NumberMark::pathFor(TDemoDM::databasePath());
+        QFile::remove(path);
+        if (!mark.isEmpty())
+            writeFile(path, mark);
+        const QString text = Startup::checkNumberMark();
+        if (told.isEmpty()) {
+            QCOMPARE(text, QString());
+            QCOMPARE(dialogs.count(), 0);
+        } else {
+            QVERIFY2(text.contains(told), qPrintable(text));
+            QCOMPARE(dialogs.last(), text);
+        }
+        QCOMPARE(Serials::NextReceiptSerial(dm, cat), next);
+        QCOMPARE(NumberMark::read(path).value(cat), markAfter);
+        if (mark.contains("收款单")) {
+            QCOMPARE(Serials::NextReceiptSerial(dm, QStringLiteral("收款单")), QStringLiteral("00000005"));
+            QCOMPARE(NumberRegister::entry(dm, QStringLiteral("00000001"), QStringLiteral("收款单"))->state,
+                     NumberRegister::kLost);
+        }
+        QVERIFY(EventLog::checkChain(dm).ok);
+        dm.close();
+    }
+
+    // A mark that cannot be written never fails the save that triggers it.
+    void unwritableMarkLeavesTheSaveAlone()
+    {
+        ScratchDir dir;
+        Startup::keepNumberMark();
+        TDemoDM dm;
+        QVERIFY(dm.open());
+        const QString path = NumberMark::pathFor(TDemoDM::databasePath());
+        QVERIFY(QDir().mkpath(path));   // a folder where the file would go
+        issueReceipts(dm, 1, 2);
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(Serials::NextReceiptSerial(dm, ReceiptTerms::kCategory), QStringLiteral("00000003"));
+        dm.close();
     }
 
     // Where the program never ran, the first start makes a new database.

@@ -3,7 +3,13 @@
 #include "backup/helptab.h"
 #include "backup/qdljfm.h"
 #include "common/apppaths.h"
+#include "data/dataevents.h"
 #include "data/demodm.h"
+#include "data/eventlog.h"
+#include "data/numberregister.h"
+#include "data/operators.h"
+#include "data/paymentstore.h"
+#include "data/receiptstore.h"
 #include "data/receiptterms.h"
 #include "data/serials.h"
 #include "recordingdialogs.h"
@@ -92,6 +98,21 @@ void saveReceipt(const QString &serial)
                                      "values(:sjxh, :lbmc, '张三', '2024', '03', 10)"),
                       {{"sjxh", serial}, {"lbmc", category}});
     Serials::IssueSerial(DemoDM(), serial, category);
+}
+
+// Stores an unpaid bill of the household's month under the number, as the
+// stores do (receipt, register, log); paid at `paidAt` when given.
+void issueBill(const QString &serial, const QString &household, const QString &month, double cost,
+               const QDateTime &paidAt = {})
+{
+    const QString category = ReceiptTerms::kCategory;
+    DemoDM().qins.run(QStringLiteral("insert into P_ORDERD(sjxh, lbmc, bhmc, nf, yf, cost, fkzt) "
+                                     "values(:sjxh, :lbmc, :bhmc, '2024', :yf, :cost, :fkzt)"),
+                      {{"sjxh", serial}, {"lbmc", category}, {"bhmc", household}, {"yf", month}, {"cost", cost},
+                       {"fkzt", ReceiptTerms::kUnpaid}});
+    NumberRegister::issue(DemoDM(), *Receipts::load(DemoDM(), serial, category));
+    if (paidAt.isValid())
+        Payments::pay(DemoDM(), serial, category, QStringLiteral("现金"), paidAt);
 }
 
 QStringList currentReceipts()
@@ -462,6 +483,126 @@ private slots:
                  0);
         // The backup file itself is unchanged.
         QCOMPARE(householdsIn(fx.backupFile()), QStringList{"张三"});
+    }
+
+    // A restore names what it drops (receipts and payments after the
+    // backup, counted and summed), writes them to a workbook beside the
+    // backup before the database is touched, and carries them into the
+    // restored data as 丢失: in the register and in the log, with the
+    // numbers never offered again.
+    void restoreNamesAndKeepsWhatItDrops()
+    {
+        const QString category = ReceiptTerms::kCategory;
+        Fixture fx;
+        fx.addHousehold(QStringLiteral("张三"));
+        const QDateTime day(QDate(2024, 3, 5), QTime(9, 30));
+        issueBill(QStringLiteral("00000001"), QStringLiteral("张三"), QStringLiteral("01"), 12.5);
+        QVERIFY(backupWith(fx));
+        // After the backup: a payment of the receipt the backup holds unpaid,
+        // two new receipts (one paid), one of them moved to the history.
+        Payments::pay(DemoDM(), QStringLiteral("00000001"), category, QStringLiteral("现金"), day);
+        issueBill(QStringLiteral("00000002"), QStringLiteral("张三"), QStringLiteral("02"), 30.25, day.addDays(1));
+        issueBill(QStringLiteral("00000003"), QStringLiteral("李四"), QStringLiteral("02"), 7.75);
+        DemoDM().qup.run(QStringLiteral("insert into P_ORDERDBAK select * from P_ORDERD where sjxh='00000003'"));
+        DemoDM().qup.run(QStringLiteral("delete from P_ORDERD where sjxh='00000003'"));
+        fx.addHousehold(QStringLiteral("李四"));
+        fx.dialogs.clear();
+
+        const QString database = TDemoDM::databasePath();
+        QString workbook;
+        QList<QStringList> written;
+        QStringList householdsWhenWritten;
+        QVERIFY(restoreBackup(fx, [&](TFormxtbf &dlg) {
+            dlg.saveWorkbook = [&](const QString &path, const QList<QStringList> &rows) {
+                workbook = path;
+                written = rows;
+                householdsWhenWritten = householdsIn(database);
+                QFile f(path);
+                return f.open(QIODevice::WriteOnly) && f.write("workbook") == 8;
+            };
+        }));
+
+        // The question names the loss with counts and sums.
+        const QString question = fx.dialogs.shown().first().text;
+        QCOMPARE(fx.dialogs.shown().first().kind, Dialogs::Kind::Question);
+        QVERIFY2(question.contains(QStringLiteral("将丢失 2 张收据（合计 38.00 元）和 2 笔收款（合计 42.75 元）")),
+                 qPrintable(question));
+        // The workbook was written in the backup's folder, before the
+        // database was replaced, with every lost receipt and payment.
+        QCOMPARE(QFileInfo(workbook).absolutePath(), QFileInfo(fx.backupFile()).absolutePath());
+        QVERIFY2(QFileInfo(workbook).fileName().startsWith(QStringLiteral("恢复丢失-")), qPrintable(workbook));
+        QVERIFY(QFileInfo::exists(workbook));
+        QCOMPARE(householdsWhenWritten, QStringList({"张三", "李四"}));
+        QStringList lines;
+        for (const QStringList &row : written)
+            lines << row.join(QLatin1Char('|'));
+        for (const QString &expected : {QStringLiteral("当前|销售单|NO.00000002|张三|2024-02|30.25"),
+                                        QStringLiteral("历史|销售单|NO.00000003|李四|2024-02|7.75"),
+                                        QStringLiteral("|销售单|NO.00000001|2024-03-05 09:30:00"),
+                                        QStringLiteral("|销售单|NO.00000002|2024-03-06 09:30:00")}) {
+            bool found = false;
+            for (const QString &line : lines)
+                found = found || line.startsWith(expected);
+            QVERIFY2(found, qPrintable(expected + QStringLiteral("\n") + lines.join(QLatin1Char('\n'))));
+        }
+        QVERIFY2(fx.dialogs.last().contains(workbook), qPrintable(fx.dialogs.last()));
+
+        // The restored data: the backup's receipts, the lost numbers 丢失.
+        QCOMPARE(fx.households(), QStringList{"张三"});
+        QCOMPARE(currentReceipts(), QStringList{"00000001"});
+        QCOMPARE(NumberRegister::entry(DemoDM(), QStringLiteral("00000001"), category)->state, NumberRegister::kIssued);
+        for (const QString &lost : {QStringLiteral("00000002"), QStringLiteral("00000003")}) {
+            const std::optional<NumberRegister::Entry> e = NumberRegister::entry(DemoDM(), lost, category);
+            QVERIFY2(e, qPrintable(lost));
+            QCOMPARE(e->state, NumberRegister::kLost);
+            QVERIFY2(e->reason.contains(QStringLiteral("恢复备份")), qPrintable(e->reason));
+        }
+        QCOMPARE(NumberRegister::entry(DemoDM(), QStringLiteral("00000002"), category)->je, 30.25);
+        // The log: the lost numbers, the lost payments and the restore.
+        QCOMPARE(TestSql::column(QStringLiteral("select sjxh from czrzb where lx = :lx and nr like '%payment=%'"
+                                                " order by xh"), {{"lx", EventLog::Kind::kLost}}),
+                 (QVariantList{"00000001", "00000002"}));
+        QCOMPARE(TestSql::column(QStringLiteral("select sjxh from czrzb where lx = :lx and nr not like '%payment=%'"
+                                                " order by xh"), {{"lx", EventLog::Kind::kLost}}),
+                 (QVariantList{"00000002", "00000003"}));
+        const QVariant restoreRow = TestSql::value(QStringLiteral("select nr from czrzb where lx = :lx"),
+                                                   {{"lx", EventLog::Kind::kRestore}});
+        QVERIFY2(restoreRow.toString().contains(workbook), qPrintable(restoreRow.toString()));
+        QVERIFY(EventLog::checkChain(DemoDM()).ok);
+        // The receipt whose payment was lost is unpaid again, and the next
+        // number comes after the lost ones.
+        QCOMPARE(Serials::NextReceiptSerial(DemoDM(), category), QStringLiteral("00000004"));
+    }
+
+    // Only an administrator restores: the choice is disabled for a clerk
+    // (and again when a clerk logs in while the dialog is open), and the
+    // restore itself refuses.
+    void restoreNeedsAnAdministrator()
+    {
+        Fixture fx;
+        fx.addHousehold(QStringLiteral("张三"));
+        QVERIFY(backupWith(fx));
+        fx.addHousehold(QStringLiteral("李四"));
+        TFormxtbf dlg;
+        QVERIFY(control<QRadioButton>(&dlg, "rb3")->isEnabled());
+        {
+            Operators::Scope clerk(Operators::Operator{QStringLiteral("lisi"), QStringLiteral("李四"),
+                                                       Operators::Role::Clerk});
+            emit DataEvents().operatorChanged();
+            QVERIFY(!control<QRadioButton>(&dlg, "rb3")->isEnabled());
+            QVERIFY(!control<QPushButton>(&dlg, "BitBtn2")->isEnabled());
+            QVERIFY(!control<QRadioButton>(&dlg, "rb3")->toolTip().isEmpty());
+            TFormxtbf other;
+            QVERIFY(!control<QRadioButton>(&other, "rb3")->isEnabled());
+            // Driven past the disabled controls, the restore still refuses.
+            control<QLineEdit>(&other, "Edit2")->setText(fx.backupFile());
+            fx.dialogs.clear();
+            other.BitBtn2Click();
+            QVERIFY2(fx.dialogs.last().contains(QStringLiteral("收费员")), qPrintable(fx.dialogs.last()));
+            QCOMPARE(fx.households(), QStringList({"张三", "李四"}));
+        }
+        emit DataEvents().operatorChanged();
+        QVERIFY(control<QRadioButton>(&dlg, "rb3")->isEnabled());
     }
 
     // When the numbering cannot be carried over (the kept copy is not

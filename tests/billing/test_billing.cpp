@@ -97,11 +97,14 @@ class BillingTest : public QObject
         for (int m = 1; m <= 6; ++m)
             sql(QStringLiteral("insert into P_ORDERDBAK(bhmc,nf,yf,cjdl,cjdls,bccjd,bccjds,sjxh,lbmc) values(?,?,?,10,2,?,?,?,'销售单')"),
                 {name(kUnusual), QStringLiteral("2023"), QStringLiteral("%1").arg(m + 6, 2, 10, QLatin1Char('0')),
-                 1000.5 + kUnusual, 100 + kUnusual * 0.25, QStringLiteral("9000000%1").arg(m)});
-        sql(QStringLiteral("insert into P_ORDERD(bhmc,nf,yf,sjxh,lbmc,fkzt) values(?,'2024','03','90000010','销售单','已付款')"),
+                 1000.5 + kUnusual, 100 + kUnusual * 0.25, QStringLiteral("0000000%1").arg(m + 2)});
+        sql(QStringLiteral("insert into P_ORDERD(bhmc,nf,yf,sjxh,lbmc,fkzt) values(?,'2024','03','00000009','销售单','已付款')"),
             {name(kBilled)});
         // A number used before (a receipt since deleted) is never given again.
         sql(QStringLiteral("insert into bciidb(sjxh,lbmc) values('00000002','销售单')"));
+        // The receipts above come into the register as a file of an older
+        // version does: the billed household's month is taken.
+        TestSql::adoptReceipts();
 
         QByteArray csv = "抄表单 2024年03月\r\n社区,户号,户名,上月电表数,上月水表数,本月电表数,本月水表数\r\n";
         auto line = [&](int i, const QString &e, const QString &w) {
@@ -186,12 +189,14 @@ private slots:
                                            name(kBilled)}));
         QVERIFY(result.summary().startsWith(QStringLiteral("已生成45张收据，合计")));
 
-        // Serial numbers from the counter on, the used one left out.
-        QCOMPARE(result.serials.first(), QStringLiteral("00000001"));
-        QCOMPARE(result.serials.at(1), QStringLiteral("00000003"));
-        QCOMPARE(result.serials.last(), QStringLiteral("00000046"));
-        QCOMPARE(Serials::ReadCounter(*m_dm, QStringLiteral("销售单")), 46);
-        QCOMPARE(one(QStringLiteral("select count(*) from bciidb")).toInt(), 46);
+        // Serial numbers from the counter on (which covers every number
+        // used before), each registered as issued.
+        QCOMPARE(result.serials.first(), QStringLiteral("00000010"));
+        QCOMPARE(result.serials.at(1), QStringLiteral("00000011"));
+        QCOMPARE(result.serials.last(), QStringLiteral("00000054"));
+        QCOMPARE(Serials::ReadCounter(*m_dm, QStringLiteral("销售单")), 54);
+        QCOMPARE(one(QStringLiteral("select count(*) from bciidb")).toInt(), 1 + 6 + 1 + 45);
+        QCOMPARE(one(QStringLiteral("select count(*) from bciidb where zt='已开' and nf='2024' and yf='03'")).toInt(), 46);
         QCOMPARE(one(QStringLiteral("select count(*) from P_ORDERD where fkzt='未付款'")).toInt(), 45);
         // Sort index renumbered over all current receipts.
         QCOMPARE(one(QStringLiteral("select group_concat(pxxh) from (select pxxh from P_ORDERD order by iid)")).toString(),
@@ -260,6 +265,7 @@ private slots:
     {
         const QList<Billing::CheckedRow> rows = importSheet(fiftyHouseholds());
         const QString before = snapshot();
+        const qint64 counter = Serials::ReadCounter(*m_dm, QStringLiteral("销售单"));
         sql(QStringLiteral("create trigger injected_fault before insert on P_ORDERD when new.bhmc='%1' "
                            "begin select raise(abort, 'injected fault'); end").arg(name(25)));
         bool failed = false;
@@ -272,9 +278,36 @@ private slots:
         QVERIFY(failed);
         sql(QStringLiteral("drop trigger injected_fault"));
         QCOMPARE(snapshot(), before);
-        QCOMPARE(Serials::ReadCounter(*m_dm, QStringLiteral("销售单")), 0);
+        QCOMPARE(Serials::ReadCounter(*m_dm, QStringLiteral("销售单")), counter);
         // And the run goes through once the fault is gone.
         QCOMPARE(BillingRun::generate(*m_dm, rows, settings()).stored, 45);
+    }
+
+    // Two desks bill the same month from the same sheet, each checked before
+    // either stored (the check and the question come before the run): the
+    // second run is refused inside its transaction, stores nothing, and
+    // every household has one bill of the month.
+    void secondRunOfTheMonthIsRefusedInsideItsTransaction()
+    {
+        const QByteArray csv = fiftyHouseholds();
+        const QList<Billing::CheckedRow> firstDesk = importSheet(csv);
+        const QList<Billing::CheckedRow> secondDesk = importSheet(csv);
+        QCOMPARE(BillingRun::generate(*m_dm, firstDesk, settings()).stored, 45);
+        const QString before = snapshot();
+        QString refusal;
+        try {
+            BillingRun::generate(*m_dm, secondDesk, settings());
+        } catch (const AppError &e) {
+            refusal = e.message();
+        }
+        QVERIFY2(refusal.contains(QStringLiteral("本次出账没有保存任何账单")), qPrintable(refusal));
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(one(QStringLiteral("select count(*) from (select bhmc from P_ORDERD where nf='2024' and yf='03'"
+                                    " group by bhmc having count(*) > 1)")).toInt(), 0);
+        QCOMPARE(one(QStringLiteral("select count(*) from P_ORDERD where nf='2024' and yf='03'")).toInt(), 45 + 1);
+        // Checked again, the second desk's sheet has nothing left to bill.
+        for (const Billing::CheckedRow &r : importSheet(csv))
+            QVERIFY2(!r.accepted() || r.sheet.bhmc == name(kUnknown), qPrintable(r.sheet.bhmc));
     }
 
     // Creating the unknown households makes their rows billable.

@@ -1,6 +1,7 @@
 // The tab "抄表计费" as the operator uses it: import of a filled sheet into the
 // checked preview (with the mapping step for headings it does not know), the
 // offer to create unknown households, and the bills with their summary.
+#include "billing/billingrun.h"
 #include "billing/billingtab.h"
 #include "common/gridmodel.h"
 #include "controls.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -122,6 +124,46 @@ private slots:
         QVERIFY(cell(0, 8).contains(QStringLiteral("超过")));
         QCOMPARE(cell(0, 8, Qt::ToolTipRole), m_tab->previewRows().first().reason());
         QVERIFY(control<QLabel>(m_tab.get(), "bStatus")->text().contains(QStringLiteral("提示1行（黄色）")));
+    }
+
+    // Another desk bills the month while the question is open: the run is
+    // refused inside its transaction, nothing more is stored, the refusal
+    // says why, and the preview is checked again (the households billed).
+    void otherDeskBilledWhileAsking()
+    {
+        m_tab->importFile(writeFile("m.csv", "户名,本月电表数,本月水表数\n甲,150,15\n"));
+        QVERIFY(m_tab->previewRows().first().accepted());
+        class OtherDeskAtQuestion : public Dialogs::Handler
+        {
+        public:
+            std::function<void()> otherDesk;
+            QStringList texts;
+            bool show(const Dialogs::Shown &box) override
+            {
+                texts << box.text;
+                if (box.kind == Dialogs::Kind::Question && otherDesk)
+                    std::exchange(otherDesk, {})();
+                return true;
+            }
+        } handler;
+        Dialogs::Handler *previous = Dialogs::handler();
+        Dialogs::setHandler(&handler);
+        auto restore = qScopeGuard([previous] { Dialogs::setHandler(previous); });
+        const QList<Billing::CheckedRow> checked = m_tab->previewRows();
+        handler.otherDesk = [checked] {
+            const Billing::BillSettings settings{QStringLiteral("2024"), QStringLiteral("03"), QStringLiteral("2024-03-31"),
+                                                 QStringLiteral("0.5"), QStringLiteral("2"), QString(), QString()};
+            BillingRun::generate(DemoDM(), checked, settings);
+        };
+        QSignalSpy stored(&DataEvents(), &TDataEvents::receiptsChanged);
+        m_tab->generateBills();
+        QCOMPARE(stored.size(), 1);   // the other desk's run only
+        QCOMPARE(TestSql::value("select count(*) from P_ORDERD where bhmc='甲'").toInt(), 1);
+        const QString told = handler.texts.last();
+        QVERIFY2(told.startsWith(QStringLiteral("没有生成收据：")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("同一用户同一月份只能开一张收据")), qPrintable(told));
+        QVERIFY(!m_tab->previewRows().first().accepted());
+        QVERIFY(cell(0, 8).contains(QStringLiteral("已经存在")));
     }
 
     // Declining the bills stores nothing.

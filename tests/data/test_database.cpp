@@ -86,7 +86,7 @@ private slots:
         };
         QCOMPARE(columns("P_ORDERDBAK"), columns("P_ORDERD"));
         QCOMPARE(columns("p_orderd_del"), columns("P_ORDERD"));
-        QCOMPARE(columns("P_ORDERD").size(), 48);
+        QCOMPARE(columns("P_ORDERD").size(), 50);
 
         // A second open of the now existing file keeps its rows.
         TestSql::exec(QStringLiteral("insert into hhb(hm) values('张三')"));
@@ -255,12 +255,21 @@ private slots:
         ScratchDir dir;
         const QString path = dir.file("qmvDemo.db");
         {
-            TDemoDM dm;
-            QVERIFY(dm.open());
-            TestSql::exec(QStringLiteral("insert into zgxxb(zgxm, py, mm, bz) values('王五', 'ww', 'Secret-Wang7', '抄表人')"));
-            TestSql::exec(QStringLiteral("update zgxxb set mm='Geheim-Admin9' where py= :py"), {{"py", Schema::kFirstEmployeeCode}});
-            TestSql::exec(QStringLiteral("PRAGMA user_version = 3"));
-            dm.close();
+            // A file as version 3 made it (a current file marked version 3
+            // would be upgraded over what it has already).
+            QVERIFY(OldDatabase::write(path, 3, false));
+            QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+            old.setDatabaseName(path);
+            QVERIFY(old.open());
+            QSqlQuery q(old);
+            QVERIFY(q.exec(QStringLiteral("insert into zgxxb(zgxm, py, mm, bz) values('王五', 'ww', 'Secret-Wang7', '抄表人')")));
+            QVERIFY(q.exec(QStringLiteral("update zgxxb set mm='Geheim-Admin9' where py='%1'").arg(Schema::kFirstEmployeeCode)));
+            QCOMPARE(q.numRowsAffected(), 1);
+            q.finish();
+            old.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("old"));
+        {
             QVERIFY(fileBytes(path).contains("Secret-Wang7"));
             QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
         }

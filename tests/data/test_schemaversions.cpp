@@ -4,6 +4,10 @@
 // the shape of a file made new.
 #include "data/demodm.h"
 #include "data/employeestore.h"
+#include "data/eventlog.h"
+#include "data/numberregister.h"
+#include "data/operators.h"
+#include "data/paymentstore.h"
 #include "data/householdstore.h"
 #include "data/passwords.h"
 #include "data/receiptstore.h"
@@ -11,24 +15,57 @@
 #include "data/serials.h"
 #include "testdatabase.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <tuple>
 
 namespace {
 
 const QString kCat = QStringLiteral("销售单");
 
-// What must come through an upgrade unchanged. The passwords are apart:
-// before version 4 they are plain text, which the upgrade replaces.
-QStringList contents(QSqlDatabase db)
+// The columns a table of db has, in order ("" when there is no such table).
+QString columnsOf(QSqlDatabase db, const QString &table)
+{
+    QSqlQuery q(db);
+    QStringList names;
+    if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+        while (q.next())
+            names << q.value(1).toString();
+    return names.join(QStringLiteral(", "));
+}
+
+const QStringList &keptTables()
+{
+    static const QStringList tables{QStringLiteral("P_ORDERD"), QStringLiteral("P_ORDERDBAK"),
+                                    QStringLiteral("p_orderd_del"), QStringLiteral("hhb"), QStringLiteral("kdfb"),
+                                    QStringLiteral("sjxhb"), QStringLiteral("bciidb"), QStringLiteral("lbb"),
+                                    QStringLiteral("skjlb")};
+    return tables;
+}
+
+// What must come through an upgrade unchanged: every row of the old file in
+// the columns it had then (an upgrade adds columns, it changes none). The
+// passwords are apart: before version 4 they are plain text, which the
+// upgrade replaces.
+using Columns = QHash<QString, QString>;
+Columns oldColumns(QSqlDatabase db)
+{
+    Columns columns;
+    for (const QString &t : keptTables())
+        if (const QString c = columnsOf(db, t); !c.isEmpty())
+            columns[t] = c;
+    return columns;
+}
+
+QStringList contents(QSqlDatabase db, const Columns &columns)
 {
     QStringList all;
-    for (const QString &t : {QStringLiteral("P_ORDERD"), QStringLiteral("P_ORDERDBAK"), QStringLiteral("p_orderd_del"),
-                             QStringLiteral("hhb"), QStringLiteral("kdfb"), QStringLiteral("sjxhb"), QStringLiteral("bciidb"),
-                             QStringLiteral("lbb")})
-        all << TestSql::rows(db, t);
+    for (const QString &t : keptTables())
+        if (columns.contains(t))
+            all << TestSql::rows(db, t, columns[t]);
     all << TestSql::rows(db, QStringLiteral("zgxxb"), QStringLiteral("iid, zgxm, py, bz"));
     return all;
 }
@@ -78,9 +115,10 @@ private slots:
     void olderFileOpensIntact()
     {
         QFETCH(int, version);
-        QCOMPARE(Schema::currentVersion(), 6);   // a new version gets its fixture here
+        QCOMPARE(Schema::currentVersion(), 7);   // a new version gets its fixture here
         ScratchDir dir;
         QStringList before;
+        Columns columns;
         QStringList passwordsBefore;
         {
             // Made at version 1, used, then brought up step by step as the
@@ -93,12 +131,13 @@ private slots:
             QVERIFY(q.exec(QStringLiteral("PRAGMA user_version")) && q.next());
             QCOMPARE(q.value(0).toInt(), version);
             q.finish();
-            before = contents(old);
+            columns = oldColumns(old);
+            before = contents(old, columns);
             passwordsBefore = TestSql::rows(old, QStringLiteral("zgxxb"), QStringLiteral("mm"));
             old.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("old"));
-        QCOMPARE(before.size(), 6 + 4 + 2 + 1 + 6 + 1 + 2);
+        QCOMPARE(before.size(), 6 + 4 + 2 + 1 + 6 + 1 + (version >= 6 ? 3 : 0) + 2);
 
         TDemoDM dm;
         QVERIFY2(dm.open(), qPrintable(dm.lastOpenError()));
@@ -109,7 +148,7 @@ private slots:
             QVERIFY(q.exec(QStringLiteral("PRAGMA user_version")) && q.next());
             QCOMPARE(q.value(0).toInt(), Schema::currentVersion());
         }
-        QCOMPARE(contents(db()), before);
+        QCOMPARE(contents(db(), columns), before);
         QCOMPARE(shape(db()), freshShape());
 
         // The passwords are hashes that the login accepts, letter case aside;
@@ -153,7 +192,93 @@ private slots:
         // Opened again it is left as it is.
         dm.close();
         QVERIFY(dm.open());
-        QCOMPARE(contents(db()), before);
+        QCOMPARE(contents(db(), columns), before);
+        dm.close();
+    }
+
+    // A file of version 6 (payments, numbers without a state) comes to the
+    // register and the log: every number in the state its receipt's table
+    // gives it, every receipt an opening row in a sound chain, every
+    // payment as it was, every employee an administrator.
+    void version6FileComesIntoTheRegister()
+    {
+        ScratchDir dir;
+        QVERIFY(OldDatabase::write(dir.file(TDemoDM::kDatabaseFileName), 6, true));
+        TDemoDM dm;
+        QVERIFY2(dm.open(), qPrintable(dm.lastOpenError()));
+        const auto db = [] { return QSqlDatabase::database(TDemoDM::kConnectionName); };
+
+        struct Expected
+        {
+            const char *sjxh;
+            QString state;
+            const char *bhmc;
+            double je;
+        };
+        const QList<Expected> numbers{
+            {"00000001", NumberRegister::kIssued, "张三", 103.3356},       // history
+            {"00000002", NumberRegister::kIssued, "王小二", 104.4456},     // history
+            {"00000003", NumberRegister::kVoided, "赵六", 105.5556},       // deleted
+            {"00000004", NumberRegister::kVoided, "赵六", 106.6656},       // deleted
+            {"00000005", NumberRegister::kIssued, "张三", 101.1156},       // current
+            {"00000006", NumberRegister::kIssued, "O'Brien 李", 102.2256}, // current
+        };
+        for (const Expected &e : numbers) {
+            const std::optional<NumberRegister::Entry> entry = NumberRegister::entry(dm, QLatin1String(e.sjxh), kCat);
+            QVERIFY2(entry, e.sjxh);
+            QCOMPARE(entry->state, e.state);
+            QCOMPARE(entry->bhmc, QString::fromUtf8(e.bhmc));
+            QCOMPARE(entry->je, e.je);
+        }
+        QCOMPARE(TestSql::rows(db(), QStringLiteral("bciidb"), QStringLiteral("count(*), count(zt)")),
+                 QStringList{QStringLiteral("bciidb|qlonglong:6|qlonglong:6")});
+        QCOMPARE(NumberRegister::highest(dm, kCat), 6);
+        QCOMPARE(Serials::FreeSerial(dm, kCat), QStringLiteral("00000007"));
+
+        // One opening row per receipt, carrying the receipt's digest, in a
+        // chain that checks.
+        QSqlQuery q(db());
+        QVERIFY(q.exec(QStringLiteral("select sjxh, nr from czrzb where lx = '%1' order by sjxh").arg(EventLog::Kind::kOpening)));
+        QStringList opened;
+        QHash<QString, QString> digests;
+        while (q.next()) {
+            opened << q.value(0).toString();
+            digests[q.value(0).toString()] = EventLog::field(q.value(1).toString(), EventLog::kDigestField);
+        }
+        q.finish();
+        QCOMPARE(opened, (QStringList{"00000001", "00000002", "00000003", "00000004", "00000005", "00000006"}));
+        for (const QString &sjxh : {QStringLiteral("00000005"), QStringLiteral("00000006")}) {
+            const std::optional<ReceiptRow> r = Receipts::load(dm, Receipts::Table::Current, sjxh, kCat);
+            QVERIFY(r);
+            QCOMPARE(digests.value(sjxh), EventLog::receiptDigest(*r));
+        }
+        const EventLog::ChainCheck chain = EventLog::checkChain(dm);
+        QVERIFY2(chain.ok, qPrintable(chain.message));
+        QCOMPARE(chain.rows, 6);
+
+        // The payments are there, each as the payment of its receipt.
+        for (const auto &[iid, sjxh, je] : {std::tuple{1, "00000001", 103.3356}, std::tuple{2, "00000002", 104.4456},
+                                            std::tuple{4, "00000006", 102.2256}}) {
+            const std::optional<Payments::Payment> p = Payments::paymentById(dm, iid);
+            QVERIFY(p);
+            QCOMPARE(p->sjxh, QLatin1String(sjxh));
+            QCOMPARE(p->je, je);
+            QCOMPARE(p->yid, 0);
+        }
+
+        // Every employee is an administrator.
+        for (const QString &code : Employees::codes(dm)) {
+            const std::optional<Operators::Operator> op = Operators::load(dm, code);
+            QVERIFY2(op, qPrintable(code));
+            QCOMPARE(op->role, Operators::Role::Admin);
+        }
+
+        // Opened again, nothing is taken in twice.
+        const QStringList register_ = TestSql::rows(db(), QStringLiteral("bciidb"));
+        dm.close();
+        QVERIFY(dm.open());
+        QCOMPARE(TestSql::rows(db(), QStringLiteral("bciidb")), register_);
+        QCOMPARE(EventLog::checkChain(dm).rows, 6);
         dm.close();
     }
 };

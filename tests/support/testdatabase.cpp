@@ -157,8 +157,12 @@ bool write(const QString &path, int version, bool withRows)
         ok = db.open() && TestSql::runFile(db, fixture(QStringLiteral("v1.sql")));
         if (ok && withRows)
             ok = TestSql::runFile(db, fixture(QStringLiteral("rows.sql")));
-        for (int v = 2; ok && v <= version; ++v)
+        for (int v = 2; ok && v <= version; ++v) {
             ok = TestSql::runFile(db, fixture(QStringLiteral("v%1.sql").arg(v)));
+            // Payments exist from version 6 on.
+            if (ok && withRows && v == 6)
+                ok = TestSql::runFile(db, fixture(QStringLiteral("payments.sql")));
+        }
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);

@@ -65,7 +65,8 @@ namespace OldDatabase {
 QString fixture(const QString &name);
 
 // Writes a database file of that version at path. With rows, the rows of
-// rows.sql go in after version 1 was made, as a file in use has them.
+// rows.sql go in after version 1 was made, as a file in use has them, and
+// from version 6 on the payments of payments.sql.
 bool write(const QString &path, int version, bool withRows);
 
 } // namespace OldDatabase
