@@ -4,6 +4,7 @@
 // named.
 #include "bookfixture.h"
 #include "data/bookcheck.h"
+#include "scratchdir.h"
 #include "testdatabase.h"
 
 #include <QTest>
@@ -13,6 +14,7 @@ class TestBookCheck : public QObject
     Q_OBJECT
 private slots:
     void holdsAsTheProgramLeftIt();
+    void holdsOnAnOlderFileUpgraded();
     void findsWhatWasChanged_data();
     void findsWhatWasChanged();
 };
@@ -28,6 +30,20 @@ void TestBookCheck::holdsAsTheProgramLeftIt()
     QCOMPARE(result.numbers, 10);
     QCOMPARE(result.receipts, 9);
     QVERIFY(BookCheck::summary(result).startsWith(QStringLiteral("核对无误")));
+}
+
+void TestBookCheck::holdsOnAnOlderFileUpgraded()
+{
+    // A file in use from before the register and the log: the upgrade takes
+    // its receipts in, and the book then holds.
+    ScratchDir dir;
+    QVERIFY(OldDatabase::write(TDemoDM::databasePath(), 5, true));
+    TDemoDM dm;
+    QVERIFY(dm.open());
+    const BookCheck::Result result = BookCheck::run(dm);
+    QVERIFY2(result.ok(), qPrintable(result.findings.join(QLatin1Char('\n'))));
+    QCOMPARE(result.numbers, 6);
+    QCOMPARE(result.receipts, 6);
 }
 
 void TestBookCheck::findsWhatWasChanged_data()
