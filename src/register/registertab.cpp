@@ -32,8 +32,8 @@ namespace {
 // right-aligned.
 TGridModel *listModel(TRowsModel *rows, QObject *parent)
 {
-    const QMap<int, int> widths{{0, 80}, {1, 60}, {2, 120}, {3, 80}, {4, 80}, {5, 70}, {6, 140},
-                                {7, 70}, {8, 140}, {9, 160}, {10, 80}, {11, 60}};
+    const QMap<int, int> widths{{0, 80}, {1, 60}, {2, 100}, {3, 75}, {4, 75}, {5, 65}, {6, 130},
+                                {7, 65}, {8, 130}, {9, 140}, {10, 75}, {11, 60}};
     auto *list = new TGridModel(parent);
     QList<TGridModel::Column> columns;
     for (int c = 0; c < rows->columnCount(); ++c) {
