@@ -249,6 +249,36 @@ QList<QStringList> rows(const Report &report, const QString &title)
     return out;
 }
 
+QList<QStringList> printRows(const Report &report, const QString &title)
+{
+    // The number's column is followed by an empty one: the printed list's
+    // columns have the sheet's default width, and "No.00000001" reaches
+    // into the next column, which must be empty to show it whole.
+    const QStringList names{QStringLiteral("收据号"), QString(),           QStringLiteral("状态"),
+                            QStringLiteral("户名"),   QStringLiteral("金额"), QStringLiteral("经办人"),
+                            QStringLiteral("原因")};
+    QList<QStringList> out{{title}, names};
+    for (const Line &l : report.lines) {
+        const QStringList cells = line(l);
+        const auto cell = [&cells](const char *name) {
+            return cells.value(int(fields().indexOf(QString::fromUtf8(name))));
+        };
+        QString reason = l.reason;
+        if (!l.linked.isEmpty()) {
+            const QString link = (l.state == NumberRegister::kReversing ? QStringLiteral("冲 No.") : QStringLiteral("红冲单 No."))
+                + l.linked;
+            reason = reason.isEmpty() ? link : reason + QStringLiteral("；") + link;
+        }
+        out.append({QStringLiteral("No.") + l.sjxh, QString(), l.state, l.bhmc, cell("金额"), cell("经办人"), reason});
+    }
+    out.append(QStringList());
+    out.append({QStringLiteral("状态"), QString(), QStringLiteral("张数")});
+    for (const auto &[state, count] : report.counts)
+        out.append({state, QString(), QString::number(count)});
+    out.append({QStringLiteral("合计"), QString(), QString::number(report.lines.size())});
+    return out;
+}
+
 QString countsText(const Report &report)
 {
     QStringList parts;

@@ -73,6 +73,12 @@ QStringList fields();
 QStringList line(const Line &line);
 QList<QStringList> rows(const Report &report, const QString &title);
 
+// The list as it is printed on a page: the columns that fit its width
+// (number, state, household, amount, who changed it last, the reason with
+// the linked number), the numbers as "No.…", then the counts. The month and
+// the times are in the workbook.
+QList<QStringList> printRows(const Report &report, const QString &title);
+
 // "已开 5　作废 1　…　缺号 0　合计 8".
 QString countsText(const Report &report);
 // "收据号码使用情况 销售单 00000001 至 00000008".

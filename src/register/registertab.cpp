@@ -182,7 +182,7 @@ void TRegisterTab::printList()
 {
     RunShowingErrors([this] {
         readReport();
-        PdfPrint::printRows(RegisterReport::rows(m_report, RegisterReport::title(m_report)),
+        PdfPrint::printRows(RegisterReport::printRows(m_report, RegisterReport::title(m_report)),
                             QStringLiteral("收据号码使用情况"));
     });
 }

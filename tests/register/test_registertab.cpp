@@ -1,6 +1,7 @@
 // The screen "收据号码使用情况" on a receipt book made through the stores:
-// its query and counts, the export (through the spreadsheet engine), the
-// log check's message, and the controls gated by the operator's role.
+// its query and counts, the export and the print (through the spreadsheet
+// engine and the test's own print scheduler), the log check's message, and
+// the controls gated by the operator's role.
 #include "bookfixture.h"
 #include "controls.h"
 #include "data/dataevents.h"
@@ -10,10 +11,12 @@
 #include "sheet/spreadsheetengine.h"
 #include "testdatabase.h"
 #include "testoperators.h"
+#include "testprintserver.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QComboBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -40,6 +43,7 @@ private slots:
     void cleanupTestCase() { SpreadsheetEngine::shutdown(); }
     void queryListsEveryNumberWithTheCounts();
     void exportWritesTheList();
+    void printSendsTheListAsOneJob();
     void checkLogSaysWhatItFound();
     void gatedByTheRole();
 };
@@ -111,6 +115,28 @@ void TestRegisterTab::exportWritesTheList()
     QCOMPARE(book->cellText(5, 12), QStringLiteral("3"));   // printed three times
     QCOMPARE(book->cellText(14, 1), QStringLiteral("合计"));
     QCOMPARE(book->cellText(14, 2), QStringLiteral("3"));
+}
+
+void TestRegisterTab::printSendsTheListAsOneJob()
+{
+    QVERIFY2(TestPrintServer::shared().isRunning(), qPrintable(TestPrintServer::shared().error()));
+    SpreadsheetEngine::startInBackground();
+    TestDatabase db;
+    BookFixture::build();
+    RecordingDialogs dialogs;
+    TRegisterTab tab;
+    const QSet<QString> before = TestPrintServer::shared().outputFiles();
+    control<QPushButton>(&tab, "cPrint")->click();
+    QVERIFY2(dialogs.count() == 0, qPrintable(dialogs.last()));
+    const QStringList printed = TestPrintServer::shared().newOutputs(before);
+    QCOMPARE(printed.size(), 1);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), printed.first(), QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char *part : {"收据号码使用情况 销售单 00000001 至 00000010", "No.00000001", "No.00000010", "读数抄错",
+                             "金额有误；红冲单 No.00000007", "冲 No.00000003", "合计"})
+        QVERIFY2(page.contains(QString::fromUtf8(part)), qPrintable(page));
 }
 
 void TestRegisterTab::checkLogSaysWhatItFound()
