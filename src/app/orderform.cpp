@@ -5,6 +5,7 @@
 #include "billing/billingtab.h"
 #include "collection/collect.h"
 #include "collection/collectiontab.h"
+#include "register/registertab.h"
 #include "basedata/basedatatab.h"
 #include "common/apptitle.h"
 #include "common/dialogs.h"
@@ -49,6 +50,8 @@ TOrderForm::TOrderForm(QWidget *parent) : QWidget(parent), ui(new Ui::TOrderForm
     ui->PageControl1->addTab(m_billing, QStringLiteral("抄表计费"));
     m_collection = new TCollectionTab;
     ui->PageControl1->addTab(m_collection, QStringLiteral("收费管理"));
+    m_register = new TRegisterTab;
+    ui->PageControl1->addTab(m_register, QStringLiteral("收据号码使用情况"));
     ui->PageControl1->setCurrentIndex(0);
 
     m_printing = new TReceiptPrinting(this);
@@ -283,6 +286,8 @@ void TOrderForm::PageControl1Change(int index)
         default:
             if (ui->PageControl1->widget(index) == m_collection)
                 m_collection->reload();
+            else if (ui->PageControl1->widget(index) == m_register)
+                m_register->reload();
             break;
         }
     });

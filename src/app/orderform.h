@@ -11,12 +11,13 @@ class THistoryTab;
 class THelpTab;
 class TBillingTab;
 class TCollectionTab;
+class TRegisterTab;
 class TCurrentReceipts;
 class TReceiptPrinting;
 
 // The main window: its tab pages, in this order: receipt entry and
-// printing, base data, history, help and backup, the month's billing and
-// the collection. It owns the pages and
+// printing, base data, history, help and backup, the month's billing, the
+// collection and the register of receipt numbers. It owns the pages and
 // runs the start-up sequence when it is first shown.
 class TOrderForm : public QWidget
 {
@@ -31,6 +32,7 @@ public:
     THelpTab *helpTab() const { return m_help; }
     TBillingTab *billingTab() const { return m_billing; }
     TCollectionTab *collectionTab() const { return m_collection; }
+    TRegisterTab *registerTab() const { return m_register; }
     TCurrentReceipts *currentReceipts() const { return m_receipts; }
     TReceiptPrinting *receiptPrinting() const { return m_printing; }
 
@@ -77,6 +79,7 @@ private:
     THelpTab *m_help = nullptr;
     TBillingTab *m_billing = nullptr;
     TCollectionTab *m_collection = nullptr;
+    TRegisterTab *m_register = nullptr;
     TCurrentReceipts *m_receipts = nullptr;
     TReceiptPrinting *m_printing = nullptr;
     bool m_shownOnce = false;

@@ -11,7 +11,7 @@ import pathlib
 import re
 import sys
 
-SCREENS = {"login", "entry", "history", "basedata", "backup", "billing", "collection"}
+SCREENS = {"login", "entry", "history", "basedata", "backup", "billing", "collection", "register"}
 FOLDERS = SCREENS | {"app", "print", "sheet", "data", "settings", "common", "text"}
 
 # The folders each folder may include besides itself. text is the bottom
