@@ -60,7 +60,7 @@ std::optional<Found> findReceipt(TDemoDM &dm, const QString &sjxh, const QString
     return std::nullopt;
 }
 
-qint64 insertPayment(TDemoDM &dm, const Payment &p)
+qint64 insertPayment(TDemoDM &dm, Payment &p)
 {
     // A payment's ordinal among the receipt's payments (a reversal has none
     // of its own: the column's 1 is not looked at).
@@ -68,6 +68,7 @@ qint64 insertPayment(TDemoDM &dm, const Payment &p)
                                  : 1 + dm.qcx.count(QStringLiteral("select count(*) as expr1001 from skjlb where sjxh= :sjxh"
                                                                    " and lbmc= :lbmc and yid is null"),
                                                     {{"sjxh", p.sjxh}, {"lbmc", p.lbmc}});
+    p.czy = Operators::current().name;
     dm.qins.run(QStringLiteral("insert into skjlb(sksj, skr, czy, skfs, je, sjxh, lbmc, yid, yy, fkxh)"
                                " values(:sksj, :skr, :czy, :skfs, :je, :sjxh, :lbmc, :yid, :yy, :fkxh)"),
                 {{"sksj", p.sksj}, {"skr", p.skr}, {"czy", Operators::current().name}, {"skfs", p.skfs}, {"je", TDemoDM::money(p.je)}, {"sjxh", p.sjxh},

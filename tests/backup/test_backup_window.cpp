@@ -98,12 +98,13 @@ private slots:
         QFETCH(bool, copyFails);
         Fixture fx;
         fill(fx);
+        TestSql::adoptReceipts();
         fx.window->currentReceipts()->OpenCurrentReceipts();
         fx.window->baseDataTab()->reload();
         fx.query();
-        // A row deleted after the query leaves a gap that a backup must not close.
+        // A row voided after the query leaves a gap that a backup must not close.
         fx.select(1);
-        fx.dialogs.answer(true);
+        fx.dialogs.type(QStringLiteral("重复开具"));
         control<QPushButton>(fx.f(), "SpeedButton23")->click();
         fx.select(1);
         fx.dialogs.clear();

@@ -529,7 +529,8 @@ private slots:
         QCOMPARE(fkztOf("00000002"), ReceiptTerms::kUnpaid);
         QVERIFY(!Payments::paymentOf(DemoDM(), "00000002", kCat));
         QCOMPARE(Payments::refusal(DemoDM(), "00000002", kCat), QString());   // can be paid again
-        // Both rows, on their days; the reversal by the operator, with the reason.
+        // Both rows, on their days; the reversal counts against the payee who
+        // took the money and names the operator who reversed it, with the reason.
         QCOMPARE(rows(tab, "cTakings"), 2);
         QCOMPARE(tab.takings().total, 0.0);
         // (The reversal is dated by the clock: on the day it may come first.)
@@ -537,7 +538,8 @@ private slots:
         const Payments::Payment reversal = tab.takings().rows[reversalRow].payment;
         QCOMPARE(reversal.je, -80.25);
         QCOMPARE(reversal.skfs, QStringLiteral("微信"));
-        QCOMPARE(reversal.skr, as);
+        QCOMPARE(reversal.skr, Payments::paymentById(DemoDM(), iid)->skr);
+        QCOMPARE(reversal.czy, as);
         QCOMPARE(reversal.yid, iid);
         QCOMPARE(reversal.yy, reason);
         QCOMPARE(reversal.sksj.left(10), QStringLiteral("2024-03-20"));

@@ -76,7 +76,7 @@ private slots:
             login.start();
             window.show();
             QTRY_VERIFY_WITH_TIMEOUT(window.startupDone(), 60000);
-            QVERIFY2(dialogs.count() == 0, qPrintable(dialogs.texts().join(QLatin1Char('|'))));
+            QVERIFY2(dialogs.count() == dialogs.texts(Dialogs::Kind::Choice).size(), qPrintable(dialogs.texts().join(QLatin1Char('|'))));
 
             QWidget *f = window.entryTab();
             global.str_dj = QStringLiteral("0.5");
@@ -93,13 +93,14 @@ private slots:
 
             // Preview: the filled copy in the data folder, shown in the window.
             window.previewReceipt();
-            QVERIFY2(dialogs.count() == 0, qPrintable(dialogs.texts().join(QLatin1Char('|'))));
+            QVERIFY2(dialogs.count() == dialogs.texts(Dialogs::Kind::Choice).size(), qPrintable(dialogs.texts().join(QLatin1Char('|'))));
             QVERIFY(window.receiptPrinting()->previewWindow());
             QVERIFY(QFileInfo(AppPaths::inProgramDir(kPreviewFileName)).isFile());
 
             // Save.
+            dialogs.pick(0);   // the desk payment: 现金
             window.currentReceipts()->SpeedButton1Click();
-            QVERIFY2(dialogs.count() == 0, qPrintable(dialogs.texts().join(QLatin1Char('|'))));
+            QVERIFY2(dialogs.count() == dialogs.texts(Dialogs::Kind::Choice).size(), qPrintable(dialogs.texts().join(QLatin1Char('|'))));
             QCOMPARE(DemoDM().qcx.count(QStringLiteral("select count(*) as expr1001 from P_ORDERD where bhmc= :n"),
                                         {{"n", QStringLiteral("安装户")}}),
                      qint64(1));
@@ -108,7 +109,7 @@ private slots:
             window.close();
             setFormdl(nullptr);
         } // the settings file is written here
-        QVERIFY2(dialogs.count() == 0, qPrintable(dialogs.texts().join(QLatin1Char('|'))));
+        QVERIFY2(dialogs.count() == dialogs.texts(Dialogs::Kind::Choice).size(), qPrintable(dialogs.texts().join(QLatin1Char('|'))));
         QVERIFY(QFileInfo(AppPaths::inProgramDir(QStringLiteral("mtrfee.ini"))).isFile());
         SpreadsheetEngine::shutdown();
     }

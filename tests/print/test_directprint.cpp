@@ -100,8 +100,9 @@ private slots:
         RecordingDialogs &dialogs = fx.dialogs;
 
         const QSet<QString> before = pdfOutputFiles();
+        dialogs.pick(0);   // the desk payment: 现金
         fx.window->currentReceipts()->SpeedButton1Click();
-        QVERIFY2(dialogs.count() == 0, qPrintable(dialogs.texts().join(QLatin1Char('|'))));
+        QVERIFY2(dialogs.count() == dialogs.texts(Dialogs::Kind::Choice).size(), qPrintable(dialogs.texts().join(QLatin1Char('|'))));
 
         // Stored under the number that was printed.
         QCOMPARE(storedCount(), 1);
@@ -164,6 +165,7 @@ private slots:
         QCOMPARE(control<TEntryField>(fx.entry(), "Edit3")->text(), QStringLiteral("00000001"));
 
         // The new-save button the same way: no job, nothing stored.
+        fx.dialogs.pick(0);   // the desk payment: 现金
         fx.window->currentReceipts()->SpeedButton1Click();
         QCOMPARE(jobCount(), jobs);
         QCOMPARE(storedCount(), 0);
@@ -213,8 +215,9 @@ private slots:
         dialogs.clear();
         QVERIFY(SpreadsheetEngine::processId() != pid);
         SaveFixture::fillForm(f, QStringLiteral("直打二户"));
+        dialogs.pick(0);   // the desk payment: 现金
         fx.window->currentReceipts()->SpeedButton1Click();
-        QVERIFY2(dialogs.count() == 0, qPrintable(dialogs.texts().join(QLatin1Char('|'))));
+        QVERIFY2(dialogs.count() == dialogs.texts(Dialogs::Kind::Choice).size(), qPrintable(dialogs.texts().join(QLatin1Char('|'))));
         QCOMPARE(newPdfOutputs(before).size(), 1);
         QCOMPARE(NumberRegister::entry(DemoDM(), QStringLiteral("00000002"), QStringLiteral("销售单"))->prints, 1);
     }

@@ -40,6 +40,8 @@ public:
         say(QStringLiteral("box ") + QString(box.text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         return true;
     }
+    // A desk receipt is paid in cash.
+    int choose(const Dialogs::Shown &) override { return 0; }
 };
 
 template<typename W>
