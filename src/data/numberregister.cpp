@@ -221,9 +221,9 @@ void registerLost(TDemoDM &dm, const QString &sjxh, const QString &lbmc, const Q
         e.issuedAt = e.changedAt = now();
         e.reason = reason;
         e.bhmc = bhmc;
+        e.nf = nf;   // not live: the month is kept for the report only
+        e.yf = yf;
         e.je = TDemoDM::money(je);
-        Q_UNUSED(nf);
-        Q_UNUSED(yf);
         insertRow(e);
     }
     raiseCounter(lbmc, Serials::SerialNumber(sjxh));

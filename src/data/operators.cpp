@@ -75,8 +75,7 @@ bool allows(Role role, Action action)
         }
     case Role::Finance:
         switch (action) {
-        case A::Reverse: case A::UndoOwnPayment: case A::UndoAnyPayment: case A::Reprint: case A::AllTakings:
-        case A::Register: case A::Backup:
+        case A::Reverse: case A::UndoOwnPayment: case A::UndoAnyPayment: case A::AllTakings: case A::Register:
             return true;
         default:
             return false;

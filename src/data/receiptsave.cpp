@@ -14,6 +14,7 @@
 #include "data/receiptstore.h"
 #include "data/receiptterms.h"
 #include "data/serials.h"
+#include "text/datetext.h"
 #include "text/textlimits.h"
 
 #include <QDateTime>
@@ -105,10 +106,8 @@ Outcome saveNew(TDemoDM &dm, const ShownReceipt &receipt, const Steps &steps)
     QString method = Payments::methods().first();
     if (paidAtDesk && steps.paymentMethod) {
         const std::optional<QString> chosen = steps.paymentMethod(computed);
-        if (!chosen) {
-            commit();   // the remembered fees and readings, as before a refusal
+        if (!chosen)   // nothing of the save is kept: not the receipt, not the readings
             return Outcome{Outcome::Result::Cancelled, {}, {}};
-        }
         method = *chosen;
     }
 
@@ -125,7 +124,7 @@ Outcome saveNew(TDemoDM &dm, const ShownReceipt &receipt, const Steps &steps)
     Receipts::insert(dm, row);
     NumberRegister::issue(dm, *Receipts::load(dm, row.sjxh, row.lbmc));
     if (paidAtDesk)
-        Payments::pay(dm, row.sjxh, row.lbmc, method, QDateTime::currentDateTime());
+        Payments::pay(dm, row.sjxh, row.lbmc, method, QDateTime(DateText::today(), QTime::currentTime()));
     Serials::RenumberCurrentReceipts(dm);
     commit();
     emit DataEvents().receiptsChanged();

@@ -24,7 +24,7 @@ struct Steps
     std::function<ShownReceipt()> compute;
     // A receipt saved paid at the desk: the method of its payment (one of
     // Payments::methods()), asked before anything is stored; nullopt stops
-    // the save. Unset: 现金.
+    // the save, keeping nothing of it. Unset: 现金.
     std::function<std::optional<QString>(const ShownReceipt &)> paymentMethod;
     // Prints the receipt just stored and committed, under its number.
     // Returns false when it was not printed; the receipt stays stored.

@@ -2,6 +2,7 @@
 
 #include "common/apperror.h"
 #include "data/demodm.h"
+#include "data/eventlog.h"
 #include "data/receiptcolumns.h"
 #include "data/serials.h"
 
@@ -95,8 +96,13 @@ qint64 count(TDemoDM &dm, Table table)
 void archiveAll(TDemoDM &dm)
 {
     DbTransaction tx(dm);
+    const qint64 moved = count(dm, Table::Current);
     dm.qup.run(QStringLiteral("insert into P_ORDERDBAK select * from P_ORDERD"));
     dm.qup.run(QStringLiteral("delete from P_ORDERD"));
+    // The receipts move unchanged (their digests stay); the log says when.
+    if (moved > 0)
+        EventLog::append(dm, EventLog::Kind::kArchive, QString(), QString(),
+                         {{QStringLiteral("receipts"), QString::number(moved)}});
     tx.commit();
 }
 

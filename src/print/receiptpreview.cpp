@@ -9,6 +9,7 @@
 #include <QPdfDocument>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -101,6 +102,16 @@ int TReceiptPreview::pageCount() const
 
 void TReceiptPreview::printClick()
 {
+    if (printAction) {
+        // The print may close this window (a new fill of the receipt does):
+        // the action runs from a copy, and the window is closed only if it
+        // is still there.
+        const std::function<bool()> action = printAction;
+        const QPointer<TReceiptPreview> self(this);
+        if (action() && self)
+            close();
+        return;
+    }
     try {
         const int job = DefaultPrinter::printPdf(m_pdfPath, m_title);
         emit printed(job);

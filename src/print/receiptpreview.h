@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 class QPdfDocument;
 class QLabel;
@@ -25,6 +26,11 @@ public:
     // Prints the receipt shown once on the default printer, then closes.
     // A failure is shown and the window stays open.
     void printClick();
+
+    // What 打印 does instead of sending the PDF shown (a stored receipt is
+    // printed as every print of it is: counted, a reprint marked; an unsaved
+    // one is refused). Returns whether it printed; the window then closes.
+    std::function<bool()> printAction;
 
 signals:
     void printed(int jobId);

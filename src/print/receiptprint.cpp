@@ -5,6 +5,7 @@
 #include "common/dialogs.h"
 #include "data/community.h"
 #include "data/demodm.h"
+#include "data/numberregister.h"
 #include "print/pdfprint.h"
 #include "print/receiptmarks.h"
 #include "print/receiptpreview.h"
@@ -217,6 +218,22 @@ ReceiptPrintResult TReceiptPrinting::SpeedButton9Click(ShownReceipt data,
         const QString pdf = tempFile(QStringLiteral("preview-%1.pdf").arg(++m_previewCount));
         SpreadsheetEngine::open(AppPaths::inProgramDir(kPreviewFileName))->exportFirstSheetPdf(pdf);
         m_preview = new TReceiptPreview(pdf, QStringLiteral("NO.") + data.row.sjxh);
+        // The preview's 打印 is a print of the receipt like any other: a
+        // stored one is counted and a reprint marked; paper of a receipt
+        // not yet stored would carry a number the register never issued.
+        if (TDemoDM *dm = TDemoDM::instance()) {
+            const bool stored = NumberRegister::entry(*dm, data.row.sjxh, data.row.lbmc).has_value();
+            m_preview->printAction = [this, data, stored] {
+                if (!stored) {
+                    Dialogs::message(kSaveBeforePrinting);
+                    return false;
+                }
+                ReceiptPrintResult printed;
+                printCounted(printed, data.row.sjxh, data.row.lbmc, data.row.hcdh,
+                             [&data] { return ReceiptCellTexts(data); });
+                return printed.done;
+            };
+        }
         m_preview->show();
         m_preview->raise();
         m_preview->activateWindow();

@@ -74,6 +74,9 @@ struct ReceiptPrintResult
 // picker active" flag. The main window owns the one instance; it holds the
 // preview window and the temporary folder of the preview files, which go
 // with it.
+// The preview's 打印 of a receipt that is not stored yet.
+inline const QString kSaveBeforePrinting = QStringLiteral("这张收据还没有保存，不能打印。请先保存，再打印。");
+
 class TReceiptPrinting : public QObject
 {
     Q_OBJECT

@@ -251,6 +251,8 @@ private slots:
         const bool kept = result == int(ReceiptSave::Outcome::Result::Stored);
         QCOMPARE(count("select count(*) from P_ORDERD"), kept ? 1 : 0);
         QCOMPARE(count("select count(*) from bciidb"), kept ? 1 : 0);
+        // A cancelled save keeps nothing, not the household's readings either.
+        QCOMPARE(count("select count(*) from hhb where hm='张三' and dd = 150"), kept ? 1 : 0);
         QCOMPARE(Serials::NextReceiptSerial(*db.dm, QStringLiteral("销售单")), kept ? QStringLiteral("00000002") : QStringLiteral("00000001"));
         if (kept)
             QCOMPARE(TestSql::value(QStringLiteral("select fkzt from P_ORDERD")).toString(), state);

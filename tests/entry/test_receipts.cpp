@@ -95,7 +95,7 @@ struct Fixture : MainWindowFixture
         const std::optional<Payments::Payment> paid = Payments::paymentOf(*dm, serial, QStringLiteral("销售单"));
         if (!paid)
             qFatal("the desk receipt %s has no payment", qPrintable(serial));
-        Payments::undo(*dm, paid->iid, QStringLiteral("收错了"), QDateTime::currentDateTime());
+        Payments::undo(*dm, paid->iid, QStringLiteral("收错了"), QDateTime(DateText::today(), QTime::currentTime()));
         emit DataEvents().paymentsChanged();
     }
     // Every box shown, the choice of the payment method aside.
@@ -720,7 +720,7 @@ private slots:
         QCOMPARE(t.value("select fkzt as v from P_ORDERD where sjxh='00000001'").toString(), QStringLiteral("已付款"));
         QCOMPARE(t.value("select skr || '/' || skfs || '/' || je as v from skjlb where sjxh='00000001'").toString(),
                  QStringLiteral("小李/") + method + QStringLiteral("/155.0"));
-        const QDate paidOn = QDate::currentDate();   // payments carry the clock's time
+        const QDate paidOn = DateText::today();   // payments carry the program's day
         const Payments::Takings day = Payments::takings(*t.dm, {paidOn, paidOn, {}});
         QCOMPARE(day.count, 1);
         QCOMPARE(day.total, 155.0);
@@ -1136,7 +1136,7 @@ private slots:
 
         // Its payment taken back, it is an unpaid bill that can be changed.
         Payments::undo(*t.dm, Payments::paymentOf(*t.dm, QStringLiteral("00000001"), QStringLiteral("销售单"))->iid,
-                       QStringLiteral("收错了"), QDateTime::currentDateTime());
+                       QStringLiteral("收错了"), QDateTime(DateText::today(), QTime::currentTime()));
         t.receipts()->OpenCurrentReceipts();
         t.selectListRow(0);
         t.receipts()->OrderDDbgDblClick();

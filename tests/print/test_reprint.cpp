@@ -11,11 +11,13 @@
 #include "data/numberregister.h"
 #include "data/receiptbook.h"
 #include "data/receiptstore.h"
+#include "print/receiptpreview.h"
 #include "recordingdialogs.h"
 #include "sheet/spreadsheetengine.h"
 #include "testdatabase.h"
 #include "testoperators.h"
 
+#include <QPushButton>
 #include <QtTest>
 
 using namespace PrintFixture;
@@ -139,6 +141,42 @@ private slots:
         fx.printing.closePreview();
     }
 
+    // The preview window's 打印 is a print of the receipt like any other: a
+    // stored receipt is counted and its reprint marked (the preview itself
+    // never); a receipt not stored yet is not printed at all, since its
+    // number was never issued.
+    void previewPrintButtonIsACountedPrint()
+    {
+        Fixture fx;
+        QVERIFY(fx.templateInstalled);
+        const ShownReceipt shown = sampleReceipt();   // NO.00000001
+        const auto printFromPreview = [&] {
+            QVERIFY(fx.printing.SpeedButton9Click(shown).done);
+            QPointer<TReceiptPreview> w = fx.printing.previewWindow();
+            QVERIFY(w);
+            w->printButton()->click();
+        };
+
+        int jobs = jobCount();
+        printFromPreview();
+        QCOMPARE(fx.dialogs.texts(), QStringList{kSaveBeforePrinting});
+        QCOMPARE(jobCount(), jobs);
+        QVERIFY(fx.printing.previewWindow());
+        fx.printing.closePreview();
+        fx.dialogs.clear();
+
+        fx.receipt(QStringLiteral("00000001"), QStringLiteral("张三"));
+        for (int n = 1; n <= 2; ++n) {
+            jobs = jobCount();
+            printFromPreview();
+            QCOMPARE(fx.dialogs.count(), 0);
+            QCOMPARE(jobCount(), jobs + 1);
+            QCOMPARE(fx.prints(QStringLiteral("00000001")), n);
+            QCOMPARE(fx.printedCell(kReprintRow, kReprintColumn), n == 1 ? QString() : QStringLiteral("补打（第1次）"));
+            QTRY_VERIFY(!fx.printing.previewWindow());
+        }
+    }
+
     // A print that did not go out is not counted, and the next one has the
     // ordinal it would have had.
     void failedPrintCountsNothing_data()
@@ -173,13 +211,13 @@ private slots:
 
     // The Reprint right decides a reprint, and only a reprint: a role
     // without it prints a receipt the first time and is refused the second
-    // time before anything is filled; every role of the program has it.
+    // time before anything is filled. 财务 has it not: reprints are the desk's.
     void reprintNeedsTheRight_data()
     {
         QTest::addColumn<int>("role");
         QTest::addColumn<bool>("withRight");
         QTest::newRow("收费员") << int(Operators::Role::Clerk) << true;
-        QTest::newRow("财务") << int(Operators::Role::Finance) << true;
+        QTest::newRow("财务") << int(Operators::Role::Finance) << false;
         QTest::newRow("管理员") << int(Operators::Role::Admin) << true;
         QTest::newRow("收费员 without the right") << int(Operators::Role::Clerk) << false;
     }
@@ -190,7 +228,7 @@ private slots:
         Fixture fx;
         QVERIFY(fx.templateInstalled);
         const auto r = Operators::Role(role);
-        if (!withRight)
+        if (!withRight && r == Operators::Role::Clerk)
             fx.printing.rights = [](Operators::Role, Operators::Action a) { return a != Operators::Action::Reprint; };
         const ReceiptRow row = fx.receipt(QStringLiteral("00000005"));
         AsOperator op(QStringLiteral("某人"), r);

@@ -68,7 +68,7 @@ QList<Expected> build()
         {"00000007", NumberRegister::kReversing, "住户3", "2024年1月", history, 0},
         {"00000008", NumberRegister::kIssued, "住户1", "2024年2月", current, 1},
         {"00000009", NumberRegister::kIssued, "住户2", "2024年2月", current, 0},
-        {"00000010", NumberRegister::kLost, "住户3", "", QString(), 0},
+        {"00000010", NumberRegister::kLost, "住户3", "2024年3月", QString(), 0},   // the month of the lost receipt
     };
 }
 
