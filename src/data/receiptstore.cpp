@@ -133,7 +133,22 @@ void restore(TDemoDM &dm, const QString &sjxh)
     TNamedQuery &u = dm.qup;
     u.run(QStringLiteral("delete from sjmxb where sjxh= :sjxh "), key);
     u.run(QStringLiteral("insert into sjmxb select * from sjmxbbak where sjxh= :sjxh "), key);
-    u.run(QStringLiteral("insert into P_ORDERD select * from P_ORDERDBAK where sjxh= :sjxh "), key);
+    // The receipt keeps its key unless a current receipt has it (a history
+    // not archived from this file's current receipts); then it gets a new one.
+    if (dm.qcx.count(QStringLiteral("select count(*) as expr1001 from P_ORDERDBAK h join P_ORDERD c on c.iid = h.iid"
+                                    " where h.sjxh= :sjxh"),
+                     key)
+        == 0) {
+        u.run(QStringLiteral("insert into P_ORDERD select * from P_ORDERDBAK where sjxh= :sjxh "), key);
+    } else {
+        QStringList columns;
+        for (const ReceiptColumns::Column &c : ReceiptColumns::all())
+            if (!(c.use & ReceiptColumns::Key))
+                columns << c.name;
+        u.run(QStringLiteral("insert into P_ORDERD(%1) select %1 from P_ORDERDBAK where sjxh= :sjxh ")
+                  .arg(columns.join(QLatin1Char(','))),
+              key);
+    }
     u.run(QStringLiteral("delete from P_ORDERDBAK where sjxh= :sjxh "), key);
     u.run(QStringLiteral("delete from sjmxbbak where sjxh= :sjxh "), key);
     Serials::RenumberCurrentReceipts(dm);
