@@ -4,6 +4,8 @@
 #include "benchdb.h"
 
 #include "data/demodm.h"
+#include "data/bookcheck.h"
+#include "data/numberregister.h"
 #include "data/serials.h"
 
 #include <QSqlDatabase>
@@ -78,6 +80,46 @@ const Bench::Register renumberHistory(QStringLiteral("renumber-history"), [] {
                           " (order by nf, yf, sjxh) as k from P_ORDERDBAK where nf = '2016' and yf = '03') r"
                           " where r.iid = P_ORDERDBAK.iid), 0)"));
                   }, previousFull));
+});
+
+} // namespace
+
+namespace {
+
+// The register and the log of a file from before them: the upgrade takes a
+// long history in (a state per number, an opening log row with each
+// receipt's digest), beside the bare statement that registers the numbers
+// alone. Then the check of the whole book (`mtrfee verify`).
+const Bench::Register registerAdopt(QStringLiteral("register-adopt"), [] {
+    BenchDatabase b;
+    b.addHistoryReceipts(100000);
+    b.exec(QStringLiteral("drop trigger if exists czrzb_no_delete"));
+    const int reps = 3;
+    auto clear = [&b] {
+        b.exec(QStringLiteral("delete from bciidb"));
+        b.exec(QStringLiteral("delete from czrzb"));
+    };
+    QSqlDatabase db = QSqlDatabase::database(TDemoDM::kConnectionName);
+    Bench::report(QStringLiteral("register-adopt-100k"), Bench::medianMs(reps, [&b, db] {
+                      DbTransaction tx(b.dm());
+                      NumberRegister::adopt(db, QStringLiteral("bench"));
+                      tx.commit();
+                  }, clear));
+    Bench::report(QStringLiteral("register-adopt-100k-bare"), Bench::medianMs(reps, [] {
+                      bareInTransaction(QStringLiteral("insert into bciidb(sjxh, lbmc, zt) select sjxh, lbmc, '已开'"
+                                                       " from P_ORDERDBAK"));
+                  }, clear));
+    clear();
+    {
+        DbTransaction tx(b.dm());
+        NumberRegister::adopt(db, QStringLiteral("bench"));
+        tx.commit();
+    }
+    QStringList findings;
+    Bench::report(QStringLiteral("book-check-100k"),
+                  Bench::medianMs(reps, [&b, &findings] { findings = BookCheck::run(b.dm()).findings; }));
+    for (const QString &f : findings.mid(0, 3))
+        qWarning("book-check-100k found: %s", qPrintable(f));
 });
 
 } // namespace

@@ -107,6 +107,8 @@ Appender::Appender(QSqlDatabase db, QString operatorName)
     , m_insert(db)
 {
     std::tie(m_last, m_previous) = tip(db);
+    // The rows of one go share the moment they were appended at.
+    m_time = QDateTime::currentDateTime().toString(kTimeFormat);
     if (!m_insert.prepare(QStringLiteral("insert into %1(xh, sj, czy, lx, lbmc, sjxh, nr, qhash, hash)"
                                          " values(?, ?, ?, ?, ?, ?, ?, ?, ?)")
                               .arg(kTable)))
@@ -117,7 +119,7 @@ void Appender::add(const QString &kind, const QString &lbmc, const QString &sjxh
 {
     Row row;
     row.xh = m_last + 1;
-    row.sj = QDateTime::currentDateTime().toString(kTimeFormat);
+    row.sj = m_time;
     row.czy = m_operator;
     row.lx = kind;
     row.lbmc = lbmc;

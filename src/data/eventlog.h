@@ -67,6 +67,7 @@ private:
     QString m_operator;
     qint64 m_last = 0;
     QString m_previous;
+    QString m_time;
     QSqlQuery m_insert;
 };
 

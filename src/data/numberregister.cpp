@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace NumberRegister {
 
@@ -326,10 +327,14 @@ qint64 adopt(QSqlDatabase db, const QString &operatorName)
         if (!q.exec(QStringLiteral("SELECT r.* FROM %1 r JOIN temp.adopted a ON a.sjxh = r.sjxh AND a.lbmc = r.lbmc"
                                    " ORDER BY r.iid").arg(t)))
             throw AppError(q.lastError().text());
+        // Each column's place in the result, looked up once.
+        QList<int> at;
+        for (const ReceiptColumns::Column &c : ReceiptColumns::all())
+            at << q.record().indexOf(c.name);
         while (q.next()) {
             ReceiptRow row;
-            for (const ReceiptColumns::Column &c : ReceiptColumns::all())
-                ReceiptColumns::setValue(row, c, q.value(c.name));
+            for (int i = 0; i < at.size(); ++i)
+                ReceiptColumns::setValue(row, ReceiptColumns::all()[i], q.value(at[i]));
             log.add(EventLog::Kind::kOpening, row.lbmc, row.sjxh,
                     {{QStringLiteral("table"), t}, {EventLog::kDigestField, EventLog::receiptDigest(row)}});
         }
