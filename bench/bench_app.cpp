@@ -9,6 +9,8 @@
 #include "app/startup.h"
 #include "common/apppaths.h"
 #include "data/demodm.h"
+#include "common/dialogs.h"
+#include "data/numberregister.h"
 #include "data/serials.h"
 #include "entry/currentreceipts.h"
 #include "entry/entryfield.h"
@@ -110,8 +112,20 @@ const Bench::Register saveNew(QStringLiteral("save-new"), [] {
     {
         QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName));
         q.exec(QStringLiteral("update sjxhb set sjxh = 10000 where lbmc = '销售单'"));
-        q.exec(QStringLiteral("insert into bciidb(sjxh, lbmc) select sjxh, lbmc from P_ORDERD"));
     }
+    {
+        // The receipts in the register and the log, as an upgraded file has them.
+        DbTransaction tx(b.dm());
+        NumberRegister::adopt(QSqlDatabase::database(TDemoDM::kConnectionName), QStringLiteral("bench"));
+        tx.commit();
+    }
+    // A desk receipt is paid in cash: the method question answered at once.
+    struct Cash : Dialogs::Handler
+    {
+        bool show(const Dialogs::Shown &) override { return true; }
+        int choose(const Dialogs::Shown &) override { return 0; }
+    } cash;
+    Dialogs::setHandler(&cash);
     TGlobal global(b.dir() + QStringLiteral("/mtrfee.ini"));
     global.str_dj = QStringLiteral("0.5");
     global.str_djs = QStringLiteral("2");
@@ -135,6 +149,7 @@ const Bench::Register saveNew(QStringLiteral("save-new"), [] {
         std::fprintf(stderr, "bench: saves did not all store (number shown %s)\n",
                      qPrintable(control<TEntryField>(f, "Edit3")->text()));
     Bench::report(QStringLiteral("save-new-10k"), ms);
+    Dialogs::setHandler(nullptr);
 
     // The statements of one save, as bare SQL in one transaction.
     QSqlDatabase db = QSqlDatabase::database(TDemoDM::kConnectionName);
@@ -164,7 +179,17 @@ const Bench::Register saveNew(QStringLiteral("save-new"), [] {
         run(QStringLiteral("insert into p_orderd(BILLID,ITEMNO,GOODSID,QTY,PRICE,TAXRATE,DISC,EXEQTY,STOPED,CANCELED,rq,jkdw,sjxh,sppy,Bzsm,zg,kj,skr,cost,pxxh,lbmc,fkzt,cmc,nf,yf,bzsm1,bhmc,bhh,sccjd,bccjd,bl,cjdl,bdl,hbdl,dj,hjdl,cbr,sccjds,bccjds,cjdls,djs,jed,jes,shsld,shsls,qtfy,fzfy)"
                            " values(1,1,1,1,1,1,1,1,1,1,'2024-03-05','1',?,'    ','    ','  ','  ','',156.1,1,'销售单','已付款','温州','2024','03','2024年03月电费',?,'9-1',100,150,1,50,0,0,0.5,0,'',20,35,15,2,25,30,0,0,0,100)"),
             {serial, name});
-        run(QStringLiteral("insert into bciidb(sjxh,lbmc) values(?,'销售单')"), {serial});
+        run(QStringLiteral("insert into bciidb(sjxh,lbmc,zt,kpr,kpsj,czy,czsj,dycs,bhmc,nf,yf,je)"
+                           " values(?,'销售单','已开','管理员','2024-03-05 10:00:00','管理员','2024-03-05 10:00:00',0,?,'2024','03',156.1)"),
+            {serial, name});
+        run(QStringLiteral("insert into skjlb(sksj,skr,czy,skfs,je,sjxh,lbmc,fkxh) values('2024-03-05 10:00:00','管理员','管理员','现金',156.1,?,'销售单',1)"),
+            {serial});
+        for (int row = 0; row < 2; ++row) {
+            run(QStringLiteral("select xh, hash from czrzb order by xh desc limit 1"), {});
+            run(QStringLiteral("insert into czrzb(xh,sj,czy,lx,lbmc,sjxh,nr,qhash,hash) values((select coalesce(max(xh),0)+1 from czrzb),"
+                               "'2024-03-05 10:00:00','管理员','开票','销售单',?,'x','0','0')"),
+                {serial});
+        }
         run(QStringLiteral("update sjxhb set sjxh=? where lbmc='销售单'"), {20000 + m});
         run(QStringLiteral("select max(sjxh) from sjxhb where lbmc='销售单'"), {});
         run(QStringLiteral("update p_orderd set pxxh = r.k from (select iid, row_number() over (order by iid) as k from p_orderd) as r"

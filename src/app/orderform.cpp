@@ -101,10 +101,14 @@ void TOrderForm::previewReceipt()
         // meter reader once they passed.
         const ShownReceipt receipt = m_entry->shownReceipt();
         Global().strsjlx = receipt.row.lbmc;
-        const ReceiptPrintResult result = m_printing->SpeedButton9Click(receipt, [this] {
-            m_entry->BitBtn2Click();
-            return m_entry->shownReceipt();
-        });
+        // A paid receipt shows what was stored and paid: never computed anew.
+        std::function<ShownReceipt()> recalculate;
+        if (!m_entry->loadedPaid())
+            recalculate = [this] {
+                m_entry->BitBtn2Click();
+                return m_entry->shownReceipt();
+            };
+        const ReceiptPrintResult result = m_printing->SpeedButton9Click(receipt, recalculate);
         m_entry->afterPrinting(receipt, result);
     });
 }

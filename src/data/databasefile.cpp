@@ -8,29 +8,6 @@
 
 namespace DatabaseFile {
 
-namespace {
-
-// Runs the statements in order on db; the first failure gives its text.
-bool runAll(QSqlDatabase &db, const QStringList &statements, const QString &bindPath, QString *why)
-{
-    for (const QString &sql : statements) {
-        QSqlQuery q(db);
-        if (!q.prepare(sql)) {
-            *why = q.lastError().text();
-            return false;
-        }
-        if (sql.contains(QLatin1Char('?')))
-            q.addBindValue(bindPath);
-        if (!q.exec()) {
-            *why = q.lastError().text();
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
 bool isSound(const QString &path, QString *why)
 {
     if (!QFileInfo(path).isFile()) {
@@ -63,49 +40,6 @@ bool isSound(const QString &path, QString *why)
             q.finish();
             db.close();
         }
-    }
-    QSqlDatabase::removeDatabase(kName);
-    return ok;
-}
-
-bool carryNumbering(const QString &from, const QString &into, QString *why)
-{
-    if (!QFileInfo(from).isFile() || !QFileInfo(into).isFile()) {
-        *why = QStringLiteral("no file %1").arg(QFileInfo(from).isFile() ? into : from);
-        return false;
-    }
-    static const QString kName = QStringLiteral("mtrfee_number_carry");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
-        db.setDatabaseName(into);
-        if (!db.open()) {
-            *why = db.lastError().text();
-        } else if (runAll(db, {QStringLiteral("ATTACH DATABASE ? AS kept")}, from, why)) {
-            // Register first, then every counter up to the highest number
-            // known on either side, so the next number offered was never
-            // used in either file.
-            const QStringList carry{
-                QStringLiteral("BEGIN IMMEDIATE"),
-                QStringLiteral("INSERT INTO main.bciidb(sjxh, lbmc) SELECT DISTINCT k.sjxh, k.lbmc FROM kept.bciidb k "
-                               "WHERE NOT EXISTS (SELECT 1 FROM main.bciidb b WHERE b.sjxh = k.sjxh AND b.lbmc = k.lbmc)"),
-                QStringLiteral("INSERT INTO main.sjxhb(lbmc, sjxh) SELECT DISTINCT c.lbmc, 0 FROM "
-                               "(SELECT lbmc FROM kept.sjxhb UNION SELECT lbmc FROM main.bciidb) c "
-                               "WHERE c.lbmc IS NOT NULL "
-                               "AND NOT EXISTS (SELECT 1 FROM main.sjxhb s WHERE s.lbmc = c.lbmc)"),
-                QStringLiteral("UPDATE main.sjxhb SET sjxh = max(coalesce(sjxh, 0), "
-                               "coalesce((SELECT max(k.sjxh) FROM kept.sjxhb k WHERE k.lbmc = sjxhb.lbmc), 0), "
-                               "coalesce((SELECT max(cast(b.sjxh AS INTEGER)) FROM main.bciidb b "
-                               "WHERE b.lbmc = sjxhb.lbmc), 0))"),
-                QStringLiteral("COMMIT"),
-            };
-            ok = runAll(db, carry, QString(), why);
-            if (!ok) {
-                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            }
-            QSqlQuery(db).exec(QStringLiteral("DETACH DATABASE kept"));
-        }
-        db.close();
     }
     QSqlDatabase::removeDatabase(kName);
     return ok;

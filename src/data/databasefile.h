@@ -12,12 +12,5 @@ namespace DatabaseFile {
 // there. Opens the file read only. False and a reason otherwise.
 bool isSound(const QString &path, QString *why);
 
-// Brings the receipt numbering of the database file `into` up to that of the
-// database file `from`: every registered serial number of `from` is
-// registered in `into` too, and each category's counter becomes the highest
-// of both counters and of every registered number. Nothing else of `into`
-// changes; all of it happens in one transaction. False and a reason when it
-// cannot (then `into` is as it was).
-bool carryNumbering(const QString &from, const QString &into, QString *why);
 
 } // namespace DatabaseFile

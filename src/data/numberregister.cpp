@@ -117,6 +117,9 @@ std::optional<Entry> entry(TDemoDM &dm, const QString &sjxh, const QString &lbmc
 void issue(TDemoDM &dm, const ReceiptRow &stored, const QString &state, const QString &linked)
 {
     const qint64 number = Serials::SerialNumber(stored.sjxh);
+    // One number, one spelling: "1" is not a second 00000001.
+    if (Serials::SerialText(number) != stored.sjxh)
+        throw AppError(QStringLiteral("收据号“%1”不是八位数字的号码。").arg(stored.sjxh));
     const QString &lbmc = stored.lbmc;
     DbTransaction tx(dm);
     if (registered(stored.sjxh, lbmc))

@@ -228,7 +228,9 @@ Payment refund(TDemoDM &dm, const QString &originalSjxh, const QString &reversin
                double amount, const QDateTime &when)
 {
     const std::optional<Payment> original = paymentOf(dm, originalSjxh, lbmc);
-    Payment r{when.toString(kTimeFormat), Operators::current().name,
+    // Like a payment's reversal, the refund counts against the takings the
+    // payment counted in; the operator who made it is recorded with it.
+    Payment r{when.toString(kTimeFormat), original ? original->skr : Operators::current().name,
               original ? original->skfs : methods().first(), -TDemoDM::money(amount), reversingSjxh, lbmc, 0, 0, {}, {}};
     if (original)
         r.yid = original->iid;

@@ -62,9 +62,9 @@ QString undoRefusal(TDemoDM &dm, qint64 iid, const QDate &today);
 Payment undo(TDemoDM &dm, qint64 iid, const QString &reason, const QDateTime &when);
 
 // Records, in the caller's transaction, the refund of a reversed receipt's
-// payment on its reversing receipt: the amount negated, by the method of the
-// original payment (现金 when the receipt was paid before payments were
-// recorded). Returns the refund.
+// payment on its reversing receipt: the amount negated, by the method and
+// against the payee of the original payment (现金 and the operator when the
+// receipt was paid before payments were recorded). Returns the refund.
 Payment refund(TDemoDM &dm, const QString &originalSjxh, const QString &reversingSjxh, const QString &lbmc,
                double amount, const QDateTime &when);
 

@@ -80,6 +80,23 @@ Outcome saveNew(TDemoDM &dm, const ShownReceipt &receipt, const Steps &steps)
     // What was typed: the household, the month and the number shown.
     const ReceiptRow &typed = receipt.row;
     ShownReceipt computed = receipt;
+
+    // A receipt paid at the desk is stored with its payment: the method is
+    // asked first, before the file is locked for writing (another desk
+    // must not wait for this desk's answer), and only of a receipt that the
+    // checks below will let through.
+    const bool paidAtDesk = typed.fkzt == ReceiptTerms::kPaid;
+    QString method = Payments::methods().first();
+    if (paidAtDesk && steps.paymentMethod && periodRefusal(dm, typed).isEmpty()) {
+        const ShownReceipt asked = steps.compute ? steps.compute() : receipt;
+        if (amountRefusal(asked.read()).isEmpty()) {
+            const std::optional<QString> chosen = steps.paymentMethod(asked);
+            if (!chosen)   // nothing of the save is kept: not the receipt, not the readings
+                return Outcome{Outcome::Result::Cancelled, {}, {}};
+            method = *chosen;
+        }
+    }
+
     DbTransaction tx(dm);
     bool committed = false;
     auto commit = [&] {
@@ -99,17 +116,6 @@ Outcome saveNew(TDemoDM &dm, const ShownReceipt &receipt, const Steps &steps)
     ReceiptRow row;
     if (const QString refusal = computeStep(dm, steps, computed, row); !refusal.isEmpty())
         return refused(refusal);
-
-    // A receipt paid at the desk is stored with its payment: the method
-    // is asked before anything of the receipt is stored.
-    const bool paidAtDesk = row.fkzt == ReceiptTerms::kPaid;
-    QString method = Payments::methods().first();
-    if (paidAtDesk && steps.paymentMethod) {
-        const std::optional<QString> chosen = steps.paymentMethod(computed);
-        if (!chosen)   // nothing of the save is kept: not the receipt, not the readings
-            return Outcome{Outcome::Result::Cancelled, {}, {}};
-        method = *chosen;
-    }
 
     // Number.
     row.sjxh = Serials::SerialForNewReceipt(dm, typed.sjxh, row.lbmc);

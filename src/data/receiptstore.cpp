@@ -3,6 +3,7 @@
 #include "common/apperror.h"
 #include "data/demodm.h"
 #include "data/eventlog.h"
+#include "data/operators.h"
 #include "data/receiptcolumns.h"
 #include "data/serials.h"
 
@@ -76,18 +77,6 @@ std::optional<ReceiptRow> load(TDemoDM &dm, Table table, const QString &sjxh, co
     return row;
 }
 
-void removeKeepingCopy(TDemoDM &dm, const QString &sjxh, const QString &lbmc)
-{
-    const TNamedQuery::Binds key{{"sjxh", sjxh}, {"lbmc", lbmc}};
-    dm.qup.run(QStringLiteral("insert into p_orderd_del select * from p_orderd where sjxh= :sjxh and lbmc= :lbmc"), key);
-    dm.qup.run(QStringLiteral("delete from P_ORDERD where sjxh= :sjxh and lbmc= :lbmc "), key);
-}
-
-void removeRow(TDemoDM &dm, qint64 iid)
-{
-    dm.qup.run(QStringLiteral("delete from P_ORDERD where iid= :iid"), {{"iid", iid}});
-}
-
 qint64 count(TDemoDM &dm, Table table)
 {
     return dm.qcx.count(QStringLiteral("select count(*) as expr1001 from %1").arg(tableName(table)));
@@ -95,6 +84,7 @@ qint64 count(TDemoDM &dm, Table table)
 
 void archiveAll(TDemoDM &dm)
 {
+    Operators::require(Operators::current(), Operators::Action::ArchiveReceipts);
     DbTransaction tx(dm);
     const qint64 moved = count(dm, Table::Current);
     dm.qup.run(QStringLiteral("insert into P_ORDERDBAK select * from P_ORDERD"));

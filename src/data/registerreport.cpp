@@ -179,6 +179,18 @@ Report build(TDemoDM &dm, const QString &lbmc, qint64 first, qint64 last)
             if (l.linked.isEmpty())
                 l.linked = k.hcdh;
         }
+        // A state whose receipt is not where the state says (removed behind
+        // the program's back) is no state: the number is shown missing.
+        const bool live = l.state == NumberRegister::kIssued || l.state == NumberRegister::kReversed
+            || l.state == NumberRegister::kReversing;
+        const bool copyKept = l.where == kWhereDeleted;
+        const bool receiptThere = !l.where.isEmpty() && l.where != kWhereDeleted;
+        if ((live && !receiptThere) || (l.state == NumberRegister::kVoided && !copyKept && l.where.isEmpty()
+                                        && !l.reason.contains(QStringLiteral("跳号"))
+                                        && !l.reason.contains(QStringLiteral("无留底")))) {
+            l.reason = QStringLiteral("登记为“%1”，但找不到这张收据").arg(l.state);
+            l.state = NumberRegister::kMissing;
+        }
         for (auto &[state, count] : report.counts)
             if (state == l.state)
                 ++count;

@@ -238,7 +238,10 @@ void TEntryTab::rememberForSave(bool newReceipt)
     if (!newReceipt)
         return;
     g.str_skr = ui->cbskr->currentText();
-    g.str_dj = ui->Edit28->text();
+    // The unit price typed becomes the one remembered for the next receipts
+    // and the billing run only for a role that may change prices.
+    if (Operators::allows(Operators::current().role, Operators::Action::ChangePrices))
+        g.str_dj = ui->Edit28->text();
     g.WriteSettings();
 }
 
@@ -334,12 +337,19 @@ void TEntryTab::setFieldsReadOnly(bool readOnly)
         // The category and the payment state are never typed.
         if (field.widget == ui->cblb || field.widget == ui->cbfk)
             continue;
-        if (auto *line = qobject_cast<QLineEdit *>(field.widget))
-            line->setReadOnly(readOnly);
-        else
+        if (auto *line = qobject_cast<QLineEdit *>(field.widget)) {
+            // A field the form never lets be typed (the number, the total,
+            // the capital numerals) stays so when a paid receipt is left.
+            static const char *const kDesigned = "designedReadOnly";
+            if (!line->property(kDesigned).isValid())
+                line->setProperty(kDesigned, line->isReadOnly());
+            line->setReadOnly(readOnly || line->property(kDesigned).toBool());
+        } else {
             field.widget->setEnabled(!readOnly);
+        }
     }
     ui->BitBtn1->setEnabled(!readOnly);   // the date picker writes the date
+    ui->BitBtn2->setEnabled(!readOnly);   // 计算 would compute a paid receipt's amounts anew
 }
 
 void TEntryTab::applyEnabling()
@@ -356,6 +366,7 @@ void TEntryTab::applyEnabling()
     gate(ui->SpeedButton4, Action::ModifyReceipt, m_loaded && !m_loadedPaid);
     gate(ui->SpeedButton3, Action::VoidOwnReceipt, true);
     gate(ui->btnReverse, Action::Reverse, m_loaded && m_loadedPaid);
+    gate(ui->SpeedButton20, Action::ArchiveReceipts, true);
 }
 
 void TEntryTab::selectListedReceipt(int row)
@@ -660,7 +671,8 @@ void TEntryTab::doTotalComputation()
     f->Edit35->setFieldText(FormatMoney(f->Edit35->value()));
     f->Edit29->setFieldText(FormatMoney(f->Edit29->value()));
     f->Edit34->setFieldText(FormatMoney(f->Edit34->value()));
-    if (TGlobal *g = TGlobal::instance())
+    if (TGlobal *g = TGlobal::instance();
+        g && Operators::allows(Operators::current().role, Operators::Action::ChangePrices))
         g->str_djs = f->Edit33->text();
 }
 

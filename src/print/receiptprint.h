@@ -75,7 +75,7 @@ struct ReceiptPrintResult
 // preview window and the temporary folder of the preview files, which go
 // with it.
 // The preview's 打印 of a receipt that is not stored yet.
-inline const QString kSaveBeforePrinting = QStringLiteral("这张收据还没有保存，不能打印。请先保存，再打印。");
+inline const QString kSaveBeforePrinting = StoredPrint::kNotStored;
 
 class TReceiptPrinting : public QObject
 {

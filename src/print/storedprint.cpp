@@ -9,6 +9,17 @@ Plan plan(TDemoDM *dm, const QString &sjxh, const QString &lbmc, const QString &
     Plan p;
     if (!dm)
         return p;
+    // Paper carries a number only once the register has issued it, and
+    // never one that was voided or lost.
+    const std::optional<NumberRegister::Entry> stored = NumberRegister::entry(*dm, sjxh, lbmc);
+    if (!stored) {
+        p.refusal = kNotStored;
+        return p;
+    }
+    if (stored->state == NumberRegister::kVoided || stored->state == NumberRegister::kLost) {
+        p.refusal = QStringLiteral("收据 NO.%1 的状态是“%2”，不能打印。").arg(sjxh, stored->state);
+        return p;
+    }
     p.ordinal = NumberRegister::nextPrint(*dm, sjxh, lbmc);
     if (p.ordinal > 1) {
         const Operators::Operator &op = Operators::current();

@@ -15,6 +15,9 @@ class TDemoDM;
 // counted; a preview is no print.
 namespace StoredPrint {
 
+// The print of a receipt that is not stored yet.
+inline const QString kNotStored = QStringLiteral("这张收据还没有保存，不能打印。请先保存，再打印。");
+
 // What a role may do (Operators::allows).
 using Rights = std::function<bool(Operators::Role, Operators::Action)>;
 
@@ -28,8 +31,9 @@ struct Plan
 // The print of receipt sjxh of category lbmc that would go out now.
 // reversedNumber: the number the receipt reverses, when the caller knows it
 // (a stored row's hcdh); otherwise the register tells. Without a database
-// (dm null) or for a number the register does not hold, the print is a
-// first print of a receipt that was never stored: no mark, nothing counted.
+// (dm null) the print is a first print: no mark, nothing counted. A number
+// the register does not hold (kNotStored), or holds voided or lost, is
+// refused.
 // A reprint is refused when `rights` does not give the session operator's
 // role the Reprint right.
 Plan plan(TDemoDM *dm, const QString &sjxh, const QString &lbmc, const QString &reversedNumber = {},

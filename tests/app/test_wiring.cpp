@@ -77,7 +77,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("print, no name") << "BitBtn13" << false << "户名信息填写不完整！";
         QTest::newRow("preview, no name") << "SpeedButton9" << false << "户名信息填写不完整！";
-        QTest::newRow("print, checks pass") << "BitBtn13" << true << "找不到单据模板";
+        // A receipt not stored yet is not printed: its number was never issued.
+        QTest::newRow("print, checks pass") << "BitBtn13" << true << "还没有保存，不能打印";
         QTest::newRow("preview, checks pass") << "SpeedButton9" << true << "找不到单据模板";
     }
     void settingsAroundTheChecks()
@@ -136,6 +137,7 @@ private slots:
             row.fkzt = ReceiptTerms::kUnpaid;
             Receipts::insert(DemoDM(), row);
         }
+        TestSql::adoptReceipts();
         t.window->currentReceipts()->OpenCurrentReceipts();
         t.child<QComboBox>("cbskr")->setEditText(QStringLiteral("收款甲"));
         auto *grid = t.child<QTableView>("OrderDDbg");

@@ -159,6 +159,8 @@ private slots:
             << asRole(Operators::Role::Finance,
                       [] { Billing::storeBills(DemoDM(), {bill(QStringLiteral("赵六"), QStringLiteral("03"), 1)}); })
             << "不能出账";
+        QTest::newRow("archive as finance")
+            << asRole(Operators::Role::Finance, [] { Receipts::archiveAll(DemoDM()); }) << "不能转入历史单据";
         QTest::newRow("bill a month billed already")
             << asClerk("甲", [] { Billing::storeBills(DemoDM(), {bill(QStringLiteral("王五"), QStringLiteral("03"), 1)}); })
             << "已经有收据了";
@@ -216,6 +218,10 @@ private slots:
         QCOMPARE(day6.byMethod.size(), 1);
         QCOMPARE(day6.byMethod[0].method, QStringLiteral("微信"));
         QCOMPARE(Payments::takings(DemoDM(), {QDate(2024, 3, 1), QDate(2024, 3, 31), {}}).total, 0.0);
+        // The refund counts against the takings of the clerk who took the
+        // money, and names the operator who made it.
+        QCOMPARE(Payments::takings(DemoDM(), {QDate(2024, 3, 1), QDate(2024, 3, 31), QStringLiteral("甲")}).total, 0.0);
+        QCOMPARE(day6.rows.first().payment.czy, QStringLiteral("钱会计"));
         const Payments::Arrears arrears = Payments::arrears(DemoDM(), {});
         for (const auto &line : arrears.lines)
             QVERIFY2(line.bhmc != QStringLiteral("张三"), "the reversed pair is not owed");
@@ -295,6 +301,10 @@ private slots:
         ReceiptRow far = bill(QStringLiteral("李四"), QStringLiteral("03"), 10);
         far.sjxh = QStringLiteral("00009999");
         QVERIFY_THROWS_EXCEPTION(AppError, NumberRegister::issue(DemoDM(), far));
+        // One number, one spelling: "5" is not issued beside 00000005.
+        ReceiptRow spelled = bill(QStringLiteral("王五"), QStringLiteral("03"), 10);
+        spelled.sjxh = QStringLiteral("5");
+        QVERIFY_THROWS_EXCEPTION(AppError, NumberRegister::issue(DemoDM(), spelled));
         QVERIFY_THROWS_EXCEPTION(AppError, NumberRegister::issue(DemoDM(), *Receipts::load(DemoDM(), "00000004", kCat)));
         QCOMPARE(count("select count(*) from bciidb"), 4);
 

@@ -235,9 +235,12 @@ private slots:
         int questions = 0;
         qint64 storedWhenAsked = -1;
         ReceiptSave::Steps steps;
+        int lockedWhenAsked = -1;
         steps.paymentMethod = [&](const ShownReceipt &) -> std::optional<QString> {
             ++questions;
             storedWhenAsked = count("select count(*) from P_ORDERD");
+            // Asked with the file not locked: another desk can save meanwhile.
+            lockedWhenAsked = db.dm->transactionDepth();
             if (answer.isEmpty())
                 return std::nullopt;
             return answer;
@@ -245,8 +248,10 @@ private slots:
         const ReceiptSave::Outcome out = ReceiptSave::saveNew(*db.dm, receipt, steps);
         QCOMPARE(int(out.result), result);
         QCOMPARE(questions, asked);
-        if (asked)
+        if (asked) {
             QCOMPARE(storedWhenAsked, 0);   // asked before anything is stored
+            QCOMPARE(lockedWhenAsked, 0);
+        }
         QCOMPARE(TestSql::value(QStringLiteral("select skr || '/' || skfs || '/' || je from skjlb")).toString(), payment);
         const bool kept = result == int(ReceiptSave::Outcome::Result::Stored);
         QCOMPARE(count("select count(*) from P_ORDERD"), kept ? 1 : 0);

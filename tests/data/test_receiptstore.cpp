@@ -5,6 +5,8 @@
 #include "data/householdstore.h"
 #include "data/receiptcolumns.h"
 #include "data/receiptstore.h"
+#include "data/receiptterms.h"
+#include "data/receiptbook.h"
 #include "scratchdir.h"
 #include "testdatabase.h"
 
@@ -212,23 +214,37 @@ private slots:
         QCOMPARE(db.rows(QStringLiteral("select * from P_ORDERD order by iid")), all);
     }
 
-    void removals()
+    // A voided receipt leaves the current receipts whole, as a copy of every
+    // column among the deleted ones; nothing is removed without a copy.
+    void voidsKeepWholeCopies()
     {
         Db db;
         ReceiptRow a = distinctRow(1), b = distinctRow(2), c = distinctRow(3);
         b.sjxh = QStringLiteral("00000002");
         c.sjxh = QStringLiteral("00000003");
-        for (const ReceiptRow &r : {a, b, c})
+        for (ReceiptRow r : {a, b, c}) {
+            r.fkzt = ReceiptTerms::kUnpaid;
             Receipts::insert(DemoDM(), r);
+        }
+        TestSql::adoptReceipts();
         const QStringList copied = db.rows(QStringLiteral("select * from P_ORDERD where sjxh='00000002'")).first();
 
-        Receipts::removeKeepingCopy(DemoDM(), b.sjxh, b.lbmc);
-        QCOMPARE(db.rows(QStringLiteral("select * from p_orderd_del")), QList<QStringList>{copied});
+        ReceiptBook::voidReceipt(DemoDM(), Receipts::Table::Current, b.sjxh, b.lbmc, QStringLiteral("重复"));
+        QList<QStringList> kept = db.rows(QStringLiteral("select * from p_orderd_del"));
+        QCOMPARE(kept.size(), 1);
+        // Every column as it was, but the sort index the renumbering rewrites.
+        int pxxh = 0;
+        while (ReceiptColumns::all()[pxxh].name != QLatin1String("pxxh"))
+            ++pxxh;
+        kept[0].removeAt(pxxh);
+        QStringList expected = copied;
+        expected.removeAt(pxxh);
+        QCOMPARE(kept.first(), expected);
         QCOMPARE(db.one(QStringLiteral("select group_concat(sjxh) from (select sjxh from P_ORDERD order by iid)")), QStringLiteral("00000042,00000003"));
 
-        Receipts::removeRow(DemoDM(), Receipts::load(DemoDM(), c.sjxh, c.lbmc)->iid);
+        ReceiptBook::voidReceipt(DemoDM(), Receipts::Table::Current, c.sjxh, c.lbmc, QStringLiteral("重复"));
         QCOMPARE(db.one(QStringLiteral("select group_concat(sjxh) from (select sjxh from P_ORDERD order by iid)")), QStringLiteral("00000042"));
-        QCOMPARE(db.one(QStringLiteral("select count(*) from p_orderd_del")), QStringLiteral("1"));
+        QCOMPARE(db.one(QStringLiteral("select count(*) from p_orderd_del")), QStringLiteral("2"));
     }
 
     void listAndTotal()

@@ -19,6 +19,7 @@
 #include "scratchdir.h"
 #include "testdatabase.h"
 #include "testoperators.h"
+#include "screenshot.h"
 #include "text/datetext.h"
 #include "controls.h"
 
@@ -1187,12 +1188,18 @@ private slots:
         QVERIFY(!control<QComboBox>(t.f(), "cbfk")->isEnabled());
         QVERIFY(!control<QPushButton>(t.f(), "SpeedButton4")->isEnabled());
         QVERIFY(control<QPushButton>(t.f(), "btnReverse")->isEnabled());
+        QVERIFY(!control<QPushButton>(t.f(), "BitBtn2")->isEnabled());   // no computing anew
         QTest::keyClicks(control<TEntryField>(t.f(), "Edit21"), QStringLiteral("9"));
         QCOMPARE(control<TEntryField>(t.f(), "Edit21")->text(), QStringLiteral("150"));
 
         t.receipts()->SpeedButton10Click();
         QVERIFY(note->isHidden());
         QVERIFY(!control<TEntryField>(t.f(), "Edit21")->isReadOnly());
+        QVERIFY(control<QPushButton>(t.f(), "BitBtn2")->isEnabled());
+        // What the form never lets be typed stays so: the number, the total
+        // and its capital numerals.
+        for (const char *name : {"Edit3", "Edit35", "Edit9"})
+            QVERIFY2(control<QLineEdit>(t.f(), name)->isReadOnly(), name);
         QVERIFY(control<TZozudExComboBox>(t.f(), "edit41")->isEnabled());
         QVERIFY(!control<QComboBox>(t.f(), "cbfk")->isEnabled());
         QVERIFY(!control<QPushButton>(t.f(), "btnReverse")->isEnabled());
@@ -1331,6 +1338,8 @@ private slots:
                 QCOMPARE(button->toolTip(), Operators::refusalText(r, action));
         }
         QCOMPARE(shown, enabled);
+        if (r == Operators::Role::Clerk)
+            ShotIfAsked(t.window.get(), loaded ? QStringLiteral("clerk-entry-paid") : QStringLiteral("clerk-entry-new"));
 
         // Back to the administrator: everything the mode allows.
         {
@@ -1346,6 +1355,31 @@ private slots:
     // remembered for the receipts to come stays the one the clerk set: after
     // the load, a change of it, a print of it and the next receipt. The
     // payment of the next desk receipt is the operator's.
+    // The unit prices typed on the form become the remembered ones (for the
+    // next receipts and the billing run) only for a role that may change
+    // prices; a clerk's typing changes no price.
+    void pricesRememberedOnlyWithTheRight_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("remembered");
+        QTest::newRow("管理员") << int(Operators::Role::Admin) << true;
+        QTest::newRow("收费员") << int(Operators::Role::Clerk) << false;
+    }
+    void pricesRememberedOnlyWithTheRight()
+    {
+        QFETCH(int, role);
+        QFETCH(bool, remembered);
+        Fixture t;
+        AsOperator op(QStringLiteral("小李"), Operators::Role(role));
+        t.fill(QStringLiteral("张三"), QStringLiteral("3-201"), "150", "100", "35", "20");
+        control<TEntryField>(t.f(), "Edit28")->setFieldText(QStringLiteral("0.9"));
+        control<TEntryField>(t.f(), "Edit33")->setFieldText(QStringLiteral("9.9"));
+        control<QPushButton>(t.f(), "BitBtn2")->click();
+        t.save();
+        QCOMPARE(Global().str_dj, remembered ? QStringLiteral("0.9") : QStringLiteral("0.5"));
+        QCOMPARE(Global().str_djs, remembered ? QStringLiteral("9.9") : QStringLiteral("2"));
+    }
+
     void loadingKeepsTheRememberedPayee()
     {
         Fixture t;

@@ -59,6 +59,9 @@ struct Fixture : MainWindowFixture
                  .arg(table),
              {{"sjxh", r.sjxh}, {"lbmc", r.lbmc}, {"bhmc", r.bhmc}, {"nf", r.nf}, {"yf", r.yf}, {"rq", r.rq},
               {"cost", r.cost}});
+        // Taken into the register, as the program's own receipts are: only
+        // a registered number is ever printed.
+        TestSql::adoptReceipts();
         return value(QStringLiteral("select max(iid) as v from %1").arg(table)).toLongLong();
     }
     QVariant value(const QString &sql, const TestSql::Binds &binds = {}) const { return TestSql::value(sql, binds); }

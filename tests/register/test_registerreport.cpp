@@ -83,21 +83,29 @@ void TestRegisterReport::numberRemovedBehindTheProgramIsMissing_data()
 {
     QTest::addColumn<QString>("number");
     QTest::addColumn<qint64>("last");   // the range's end; 0: the default
-    QTest::newRow("issued, in the middle") << "00000006" << qint64(0);
-    QTest::newRow("voided") << "00000002" << qint64(0);
-    QTest::newRow("current, with a range") << "00000009" << qint64(10);
-    QTest::newRow("the last, with a range") << "00000010" << qint64(10);
+    QTest::addColumn<bool>("alsoRegister");   // its register row removed too
+    QTest::newRow("issued, in the middle") << "00000006" << qint64(0) << true;
+    QTest::newRow("voided") << "00000002" << qint64(0) << true;
+    QTest::newRow("current, with a range") << "00000009" << qint64(10) << true;
+    QTest::newRow("the last, with a range") << "00000010" << qint64(10) << true;
+    // The register row left as it was: a state whose receipt is gone is no state.
+    QTest::newRow("issued, receipt only") << "00000006" << qint64(0) << false;
+    QTest::newRow("current, receipt only") << "00000009" << qint64(0) << false;
+    QTest::newRow("voided, copy only") << "00000002" << qint64(0) << false;
+    QTest::newRow("reversed, receipt only") << "00000003" << qint64(0) << false;
 }
 
 void TestRegisterReport::numberRemovedBehindTheProgramIsMissing()
 {
     QFETCH(QString, number);
     QFETCH(qint64, last);
+    QFETCH(bool, alsoRegister);
     TestDatabase db;
     BookFixture::build();
-    // As with the sqlite3 shell: the receipt and its register row go.
+    // As with the sqlite3 shell: the receipt (and its register row) go.
     for (const char *table : {"P_ORDERD", "P_ORDERDBAK", "p_orderd_del", "bciidb"})
-        TestSql::exec(QStringLiteral("delete from %1 where sjxh = :s").arg(QLatin1String(table)), {{"s", number}});
+        if (alsoRegister || QLatin1String(table) != QLatin1String("bciidb"))
+            TestSql::exec(QStringLiteral("delete from %1 where sjxh = :s").arg(QLatin1String(table)), {{"s", number}});
 
     const RegisterReport::Report report = RegisterReport::build(DemoDM(), kCategory, 0, last);
     QCOMPARE(report.lines.size(), 10);

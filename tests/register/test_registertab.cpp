@@ -7,6 +7,7 @@
 #include "data/dataevents.h"
 #include "data/operators.h"
 #include "recordingdialogs.h"
+#include "screenshot.h"
 #include "register/registertab.h"
 #include "sheet/spreadsheetengine.h"
 #include "testdatabase.h"
@@ -64,6 +65,7 @@ void TestRegisterTab::queryListsEveryNumberWithTheCounts()
     QCOMPARE(cell(tab, 1, 1), QStringLiteral("作废"));
     QCOMPARE(control<QLabel>(&tab, "cCounts")->text(),
              QStringLiteral("已开 5　作废 2　已红冲 1　红冲单 1　丢失 1　缺号 0　合计 10"));
+    ShotIfAsked(&tab, QStringLiteral("register"));
 
     // A range, and a receipt removed behind the program's back meanwhile.
     control<QLineEdit>(&tab, "cFromNumber")->setText(QStringLiteral("5"));

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDir>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
+// Screenshots of a screen as a clerk sees it, for the record of a change:
+// with MTRFEE_SHOT_DIR set, the window is shown at a desk's size and saved
+// there as <name>.png (run the test under a display, e.g. Xvfb, with
+// QT_QPA_PLATFORM=xcb). Without it, nothing happens.
+inline void ShotIfAsked(QWidget *window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("MTRFEE_SHOT_DIR");
+    if (dir.isEmpty() || !window)
+        return;
+    window->resize(1280, 860);
+    window->show();
+    window->raise();
+    QTest::qWait(400);
+    window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
