@@ -70,6 +70,9 @@ void TFormxtbf::gateRestore()
     RoleGate::gate(ui->rb3, allowed, Operators::refusalText(role, Operators::Action::Restore));
     if (!allowed)
         ui->BitBtn2->setEnabled(false);
+    // A role without the backup right (财务) sees the backup button closed.
+    if (!Operators::allows(role, Operators::Action::Backup))
+        RoleGate::gate(ui->BitBtn1, false, Operators::refusalText(role, Operators::Action::Backup));
 }
 
 TFormxtbf::~TFormxtbf()
@@ -101,6 +104,7 @@ void TFormxtbf::FormShow()
     ui->BitBtn5->setEnabled(false);
     ui->BitBtn2->setEnabled(false);
     ui->BitBtn1->setEnabled(true);
+    gateRestore();
 }
 
 void TFormxtbf::RadioButton1Click()
@@ -180,6 +184,10 @@ void TFormxtbf::reconnect(bool dataReplaced)
 
 void TFormxtbf::BitBtn1Click()
 {
+    if (const Operators::Operator &op = Operators::current(); !Operators::allows(op.role, Operators::Action::Backup)) {
+        Dialogs::message(Operators::refusalText(op.role, Operators::Action::Backup), kCaption);
+        return;
+    }
     const QString folder = targetFolder();
     // One level only; a folder made here is its owner's alone.
     if (folder.isEmpty() || !DatabaseCopy::makeOwnFolder(folder)) {

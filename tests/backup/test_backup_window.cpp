@@ -9,8 +9,11 @@
 #include "entry/currentreceipts.h"
 #include "entry/entryfield.h"
 #include "controls.h"
+#include "testoperators.h"
 
 #include <QPushButton>
+#include <QFileInfo>
+#include <QDir>
 #include <QRadioButton>
 #include <QTest>
 #include <QLineEdit>
@@ -87,6 +90,27 @@ class TestBackupWindow : public QObject
 {
     Q_OBJECT
 private slots:
+    // 财务 has no backup right: the button is closed, says why, and the
+    // backup itself refuses; no copy is made.
+    void financeMakesNoBackup()
+    {
+        Fixture fx;
+        AsOperator op(QStringLiteral("钱会计"), Operators::Role::Finance);
+        bool enabled = true;
+        QString tip;
+        inBackupDialog(fx, [&](TFormxtbf *dlg) {
+            QPushButton *backup = control<QPushButton>(dlg, "BitBtn1");
+            enabled = backup->isEnabled();
+            tip = backup->toolTip();
+            dlg->BitBtn1Click();
+        });
+        const QString refusal = Operators::refusalText(Operators::Role::Finance, Operators::Action::Backup);
+        QVERIFY(!enabled);
+        QCOMPARE(tip, refusal);
+        QCOMPARE(fx.dialogs.texts(), QStringList{refusal});
+        QVERIFY(!QFileInfo::exists(QDir(TFormxtbf::defaultFolder()).filePath(QStringLiteral("qmvDemo.db"))));
+    }
+
     void backupReopensEveryOpenList_data()
     {
         QTest::addColumn<bool>("copyFails");
