@@ -1316,6 +1316,7 @@ private slots:
         QFETCH(bool, loaded);
         QFETCH(QString, enabled);
         Fixture t;
+        ShowIfShooting(t.window.get());
         t.fill(QStringLiteral("张三"), QStringLiteral("3-201"), "150", "100", "35", "20");
         t.save();
         if (loaded) {
