@@ -13,6 +13,7 @@
 #include "common/lengthlimit.h"
 #include "data/schema.h"
 #include "recordingdialogs.h"
+#include "screenshot.h"
 #include "scratchdir.h"
 #include "testdatabase.h"
 #include "testoperators.h"
@@ -720,6 +721,7 @@ private slots:
         control<QPushButton>(fx.f(), "cSetRole")->click();
         QCOMPARE(fx.rows("zgxxb", {"py", "js"}).last(), QStringLiteral("kj|收费员"));
         QCOMPARE(fx.listed(fx.tab->employeeModel(), {"py", "js"}).last(), QStringLiteral("kj|收费员"));
+        ShotIfAsked(fx.f(), QStringLiteral("basedata-roles"));
     }
 
     // The employees' and the prices' controls follow the operator's role:

@@ -12,6 +12,7 @@
 #include "data/receiptstore.h"
 #include "data/receiptterms.h"
 #include "recordingdialogs.h"
+#include "screenshot.h"
 #include "scratchdir.h"
 #include "testdatabase.h"
 #include "testoperators.h"
@@ -533,6 +534,8 @@ private slots:
         // took the money and names the operator who reversed it, with the reason.
         QCOMPARE(rows(tab, "cTakings"), 2);
         QCOMPARE(tab.takings().total, 0.0);
+        control<QTabWidget>(&tab, "cPages")->setCurrentIndex(1);
+        ShotIfAsked(&tab, QStringLiteral("takings-undone"));
         // (The reversal is dated by the clock: on the day it may come first.)
         const int reversalRow = tab.takings().rows.first().payment.yid ? 0 : 1;
         const Payments::Payment reversal = tab.takings().rows[reversalRow].payment;

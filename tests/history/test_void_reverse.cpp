@@ -3,6 +3,7 @@
 // only be reversed (红冲); a restore never replaces a current receipt and
 // never makes a paid receipt changeable; the controls follow the role.
 #include "historyfixture.h"
+#include "screenshot.h"
 #include "data/historyquery.h"
 #include "data/numberregister.h"
 #include "data/paymentstore.h"
@@ -234,6 +235,10 @@ void TestVoidReverse::deletedListKeepsEverything()
     control<QRadioButton>(fx.f(), "rbb2")->click();
     QCOMPARE(fx.listed(), QStringList{"00000001"});
     fx.select(0);
+    if (!byKey) {
+        fx.pages()->setCurrentIndex(2);   // 历史单据查询
+        ShotIfAsked(fx.window.get(), QStringLiteral("history-voided"));
+    }
     const QString before = books();
     fx.dialogs.clear();
     fx.dialogs.type(QStringLiteral("不该被问到"));
