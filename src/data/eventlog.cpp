@@ -75,11 +75,6 @@ QString rowHash(const QString &previous, const Row &row)
     return sha256(parts.join(kSeparator));
 }
 
-std::pair<qint64, QString> tip(TDemoDM &)
-{
-    return tip(connection());
-}
-
 std::pair<qint64, QString> tip(QSqlDatabase db)
 {
     QSqlQuery q(db);

@@ -107,7 +107,6 @@ ChainCheck checkChain(TDemoDM &dm);
 ChainCheck checkChain(QSqlDatabase db);
 
 // How many rows the log holds and the hash of the last (64 zeros when empty).
-std::pair<qint64, QString> tip(TDemoDM &dm);
 std::pair<qint64, QString> tip(QSqlDatabase db);
 
 } // namespace EventLog

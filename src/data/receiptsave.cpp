@@ -50,9 +50,9 @@ Households::Fees feesOf(const ShownReceipt &receipt)
 // and read as they are stored (into `row`). An amount too large refuses the
 // save: returns the refusal's message. Else the household keeps the
 // readings.
-QString computeStep(TDemoDM &dm, const Steps &steps, ShownReceipt &computed, ReceiptRow &row)
+QString computeStep(TDemoDM &dm, const Steps &steps, ShownReceipt &computed, ReceiptRow &row, bool computedAlready = false)
 {
-    if (steps.compute)
+    if (steps.compute && !computedAlready)
         computed = steps.compute();
     row = computed.read();
     if (QString refusal = amountRefusal(row); !refusal.isEmpty())
@@ -87,10 +87,13 @@ Outcome saveNew(TDemoDM &dm, const ShownReceipt &receipt, const Steps &steps)
     // checks below will let through.
     const bool paidAtDesk = typed.fkzt == ReceiptTerms::kPaid;
     QString method = Payments::methods().first();
+    bool computedAlready = false;
     if (paidAtDesk && steps.paymentMethod && periodRefusal(dm, typed).isEmpty()) {
-        const ShownReceipt asked = steps.compute ? steps.compute() : receipt;
-        if (amountRefusal(asked.read()).isEmpty()) {
-            const std::optional<QString> chosen = steps.paymentMethod(asked);
+        if (steps.compute)
+            computed = steps.compute();
+        computedAlready = true;
+        if (amountRefusal(computed.read()).isEmpty()) {
+            const std::optional<QString> chosen = steps.paymentMethod(computed);
             if (!chosen)   // nothing of the save is kept: not the receipt, not the readings
                 return Outcome{Outcome::Result::Cancelled, {}, {}};
             method = *chosen;
@@ -114,7 +117,7 @@ Outcome saveNew(TDemoDM &dm, const ShownReceipt &receipt, const Steps &steps)
 
     // Compute. An amount too large refuses the save: nothing of it is kept.
     ReceiptRow row;
-    if (const QString refusal = computeStep(dm, steps, computed, row); !refusal.isEmpty())
+    if (const QString refusal = computeStep(dm, steps, computed, row, computedAlready); !refusal.isEmpty())
         return refused(refusal);
 
     // Number.

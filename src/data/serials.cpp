@@ -84,16 +84,6 @@ QString SerialForNewReceipt(TDemoDM &dm, const QString &shown, const QString &ca
     return IsSerialIssued(dm, shown, category) ? FreeSerial(dm, category) : shown;
 }
 
-void RegisterChangedReceiptSerial(TDemoDM &dm, const QString &serial, const QString &category)
-{
-    if (IsSerialIssued(dm, serial, category))
-        return;
-    if (SerialNumber(serial) > ReadCounter(dm, category))
-        IssueSerial(dm, serial, category);   // registers it and raises the counter
-    else
-        RegisterSerial(dm, serial, category);
-}
-
 void RenumberCurrentReceipts(TDemoDM &dm)
 {
     // One pass over the table in entry order; rows already in place are

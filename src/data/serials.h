@@ -49,10 +49,6 @@ void IssueSerial(TDemoDM &dm, const QString &serial, const QString &category);
 // another receipt already has it (a number is never reused); then the next
 // free one. Reads only; throws AppError when the numbers are used up.
 QString SerialForNewReceipt(TDemoDM &dm, const QString &shown, const QString &category);
-// A changed receipt whose number was never registered gets it registered,
-// so that the number is never offered to another receipt; a number above
-// the counter raises the counter too.
-void RegisterChangedReceiptSerial(TDemoDM &dm, const QString &serial, const QString &category);
 
 // Rewrites pxxh of all current receipts: 1..n in entry (iid) order.
 void RenumberCurrentReceipts(TDemoDM &dm);
