@@ -1,3 +1,5 @@
+#include "app/orderform.h"
+#include "app/passwordreset.h"
 #include "app/singleinstance.h"
 #include "app/startup.h"
 #include "common/apperror.h"
@@ -15,6 +17,7 @@
 #include <QSqlError>
 #include <cstdio>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -37,12 +40,18 @@ QString usage()
                "命令：\n"
                "  --help               显示本说明\n"
                "  --version            显示程序名称和版本\n"
+               "  --reset-password 职员编号\n"
+               "                       忘记登录密码时重设该职员的密码：在终端上输入两次新密码\n"
+               "                       （不显示），记入操作日志；只有数据库文件的所有者\n"
+               "                       （数据文件夹所属的系统用户）可以执行，不打开窗口\n"
                "  verify [数据库文件]  核对日志的校验链、收据号码登记和每张收据的内容，\n"
                "                       只读打开数据库，不打开窗口，把结果写到标准输出；\n"
                "                       不指定文件时核对程序自己的数据库：\n"
                "                       %3\n"
                "\n"
-               "verify 的退出码：0 全部相符，1 发现不符，2 数据库无法打开或不是本程序的数据库。")
+               "verify 的退出码：0 全部相符，1 发现不符，2 数据库无法打开或不是本程序的数据库。\n"
+               "--reset-password 的退出码：0 已重设，1 没有重设（不是所有者、没有该职员或密码不符合要求），\n"
+               "2 数据库无法打开或写入。")
         .arg(AppTitle::kName, AppTitle::kWindowTitle, TDemoDM::databasePath());
 }
 
@@ -79,8 +88,9 @@ int verify(const QString &path)
     return rc;
 }
 
-// The command line: `--help`, `--version` and `verify [DATABASE]` are
-// answered here, without a window and without a display. Anything else
+// The command line: `--help`, `--version`, `verify [DATABASE]` and
+// `--reset-password CODE` are answered here, without a window and without
+// a display, and without looking for a running instance. Anything else
 // (no argument, or Qt's own options) starts the program's window: nullopt.
 std::optional<int> runCommand(int argc, char *argv[])
 {
@@ -90,7 +100,8 @@ std::optional<int> runCommand(int argc, char *argv[])
     const bool help = command == QLatin1String("--help") || command == QLatin1String("-h");
     const bool version = command == QLatin1String("--version");
     const bool check = command == QLatin1String("verify");
-    if (!help && !version && !check)
+    const bool reset = command == QLatin1String("--reset-password");
+    if (!help && !version && !check && !reset)
         return std::nullopt;
 
     QCoreApplication app(argc, argv);
@@ -104,6 +115,16 @@ std::optional<int> runCommand(int argc, char *argv[])
     if (version) {
         print(stdout, QStringLiteral("%1 %2").arg(AppTitle::kWindowTitle, QCoreApplication::applicationVersion()));
         return 0;
+    }
+    if (reset) {
+        if (args.size() != 1 || args.first().isEmpty()) {
+            print(stderr, QStringLiteral("--reset-password 需要一个职员编号。\n") + usage());
+            return 1;
+        }
+        // Whatever the command writes is the owner's alone, as the
+        // program's own files are.
+        ::umask(077);
+        return PasswordReset::run(args.first(), PasswordReset::processConsole());
     }
     if (args.size() > 1) {
         print(stderr, QStringLiteral("verify 只接受一个数据库文件。\n") + usage());
@@ -121,13 +142,16 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     Startup::prepareApplication(app);
+    TOrderForm::identifyToDesktop();
     Dialogs::installProcessTestLog();
 
-    // A second start brings the running window to the front and ends here,
-    // before the settings or the database are touched.
+    // A second start on the same data brings the running window to the
+    // front and ends here, before the settings or the database are touched.
     SingleInstance single(AppTitle::kName);
-    if (!single.claim())
+    if (!single.claim()) {
+        print(stderr, QStringLiteral("程序已经在运行，已切换到它的窗口。"));
         return 0;
+    }
 
     // Where the files live, ready before anything is written.
     if (!AppPaths::prepareProgramDir())

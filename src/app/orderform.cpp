@@ -20,6 +20,8 @@
 #include "login/formdl.h"
 #include "settings/global.h"
 #include "app/startup.h"
+#include "app/windowplacement.h"
+#include "common/apppaths.h"
 #include "print/receiptprint.h"
 #include "data/receiptterms.h"
 #include "entry/entryfield.h"
@@ -162,14 +164,93 @@ void TOrderForm::showRestoredReceipt(const QString &sjxh)
 
 void TOrderForm::FormCreate()
 {
-    // 929 × 696, centred on the desktop.
-    resize(929, 696);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect avail = screen->availableGeometry();
-        move(avail.center() - QPoint(width() / 2, height() / 2));
-    }
+    // 929 × 696 the first time, centred; then where it was closed, as far
+    // as the screens there are now allow.
+    placeOnScreen(WindowPlacement::estimatedFrame());
     setWindowTitle(AppTitle::kWindowTitle);
+    setWindowIcon(programIcon());
     Dialogs::setParentWidget(this);
+}
+
+QIcon TOrderForm::programIcon()
+{
+    QIcon icon;
+    for (const int size : {32, 64, 256})
+        icon.addFile(QStringLiteral(":/icons/mtrfee-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+void TOrderForm::identifyToDesktop()
+{
+    QGuiApplication::setDesktopFileName(kDesktopFileName);
+    QApplication::setWindowIcon(programIcon());
+}
+
+QString TOrderForm::placementFile()
+{
+    return AppPaths::inProgramDir(QStringLiteral("window.ini"));
+}
+
+namespace {
+
+const QSize kPreferredSize(929, 696);
+
+QList<QRect> availableScreens(int *primary)
+{
+    QList<QRect> screens;
+    *primary = 0;
+    const QScreen *first = QGuiApplication::primaryScreen();
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (screen == first)
+            *primary = int(screens.size());
+        screens << screen->availableGeometry();
+    }
+    return screens;
+}
+
+} // namespace
+
+void TOrderForm::placeOnScreen(const QMargins &frame)
+{
+    int primary = 0;
+    const QList<QRect> screens = availableScreens(&primary);
+    const WindowPlacement::Placement p = WindowPlacement::decide(
+        WindowPlacement::load(placementFile()), screens, primary, kPreferredSize, minimumSizeHint(), frame);
+    setGeometry(p.geometry);
+    if (p.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TOrderForm::keepFrameOnScreen()
+{
+    if (!isVisible() || isMaximized() || isFullScreen())
+        return;
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    for (const QScreen *screen : QGuiApplication::screens())
+        if (screen->availableGeometry().contains(outer))
+            return;
+    int primary = 0;
+    const QList<QRect> screens = availableScreens(&primary);
+    const WindowPlacement::Placement p = WindowPlacement::decide(
+        WindowPlacement::State{inner, frame, false}, screens, primary, kPreferredSize, minimumSizeHint(), frame);
+    setGeometry(p.geometry);
+}
+
+void TOrderForm::rememberPlacement() const
+{
+    if (!m_shownOnce)
+        return;
+    const bool maximized = isMaximized();
+    const QRect normal = maximized ? normalGeometry() : geometry();
+    const QRect outer = frameGeometry();
+    const QMargins frame = maximized ? WindowPlacement::estimatedFrame()
+                                     : QMargins(normal.left() - outer.left(), normal.top() - outer.top(),
+                                                outer.right() - normal.right(), outer.bottom() - normal.bottom());
+    if (!WindowPlacement::save(placementFile(), {normal, frame, maximized}))
+        qWarning("window placement not written to %s", qPrintable(placementFile()));
 }
 
 void TOrderForm::showEvent(QShowEvent *event)
@@ -178,6 +259,8 @@ void TOrderForm::showEvent(QShowEvent *event)
     if (!m_shownOnce) {
         m_shownOnce = true;
         QTimer::singleShot(0, this, &TOrderForm::FormShow);
+        // The window manager frames the window a moment after it is shown.
+        QTimer::singleShot(300, this, &TOrderForm::keepFrameOnScreen);
     }
 }
 
@@ -313,8 +396,20 @@ void TOrderForm::FormClose()
     m_printing->FormClose();
 }
 
+bool TOrderForm::mayClose() const
+{
+    if (!unsavedInput || !unsavedInput())
+        return true;
+    return Dialogs::question(QStringLiteral("当前收据还没有保存，确定要退出吗？"));
+}
+
 void TOrderForm::closeEvent(QCloseEvent *event)
 {
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
+    rememberPlacement();
     try {
         FormClose();
     } catch (...) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QIcon>
+#include <QMargins>
 #include <QWidget>
+#include <functional>
 
 namespace Ui {
 class TOrderForm;
@@ -56,6 +59,28 @@ public:
 
     void bringToFront();
 
+    // The program as the desktop knows it: the icon of its windows (the
+    // packaging's, built in) and the name of its desktop entry
+    // (org.mtrfee.mtrfee.desktop), whose StartupWMClass is the application
+    // name the windows' class carries.
+    static inline const QString kDesktopFileName = QStringLiteral("org.mtrfee.mtrfee");
+    static QIcon programIcon();
+    static void identifyToDesktop();
+
+    // Whether the receipt on the entry screen holds typed input that is not
+    // saved yet; closing the window then asks first. Unset: nothing is asked.
+    std::function<bool()> unsavedInput;
+    // Whether the window may close now: true at once without unsaved input,
+    // otherwise the clerk's answer to the question.
+    bool mayClose() const;
+
+    // The file that remembers the window's size and place (in the program
+    // folder, so each data folder keeps its own).
+    static QString placementFile();
+    // Puts the window where WindowPlacement decides for the screens there
+    // are now, with the frame taken as `frame`.
+    void placeOnScreen(const QMargins &frame);
+
     // Another tab came to the front: it reloads its lists.
     void PageControl1Change(int index);
 
@@ -68,6 +93,10 @@ private:
     void runStartupSteps();
     void FormClose();
     void endProgram();
+    // Once the window manager has framed the shown window: moves it back
+    // inside the screen when its frame does not fit.
+    void keepFrameOnScreen();
+    void rememberPlacement() const;
     // A receipt restored from the history under the number sjxh: the entry
     // tab comes to the front, selects it in the list and loads it.
     void showRestoredReceipt(const QString &sjxh);

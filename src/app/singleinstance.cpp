@@ -1,6 +1,6 @@
 #include "app/singleinstance.h"
 
-#include "common/apppaths.h"
+#include "data/demodm.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -46,12 +46,20 @@ void SingleInstance::release()
 QString SingleInstance::socketName(const QString &title)
 {
     // The title and the folder may hold any character; the socket name is
-    // kept plain. One database file, one program folder, one instance.
-    const QString folder = QFileInfo(AppPaths::programDir()).canonicalFilePath();
+    // kept plain. One data folder (the database's), one instance: a build
+    // beside an installed copy, each on its own data, both run.
+    const QString folder = dataFolder();
     const QByteArray key = title.toUtf8() + '\0' + QByteArray::number(qulonglong(::getuid())) + '\0'
-        + QDir::cleanPath(folder.isEmpty() ? AppPaths::programDir() : folder).toUtf8();
+        + folder.toUtf8();
     return QStringLiteral("mtrfee-") + QString::number(::getuid()) + QLatin1Char('-')
         + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(12));
+}
+
+QString SingleInstance::dataFolder()
+{
+    const QFileInfo database(TDemoDM::databasePath());
+    const QString canonical = QFileInfo(database.absolutePath()).canonicalFilePath();
+    return QDir::cleanPath(canonical.isEmpty() ? database.absolutePath() : canonical);
 }
 
 bool SingleInstance::claim()

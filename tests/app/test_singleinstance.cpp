@@ -1,11 +1,14 @@
 #include "app/orderform.h"
 #include "app/singleinstance.h"
+#include "app/windowplacement.h"
 #include "common/apptitle.h"
 #include "scratchdir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
+#include <QLocalSocket>
+#include <QScreen>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -57,8 +60,51 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
+        // ... and says why it ended instead of ending without a word.
+        const QString said = QString::fromUtf8(second.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("程序已经在运行，已切换到它的窗口。")), qPrintable(said));
         QVERIFY(!QFile::exists(dir.file(QStringLiteral("qmvDemo.db"))));
         QVERIFY(!QFile::exists(dir.file(QStringLiteral("mtrfee.ini"))));
+    }
+
+    // The program on other data (a build beside an installed copy) runs as an
+    // instance of its own: it neither raises nor ends at the one running.
+    void programOnOtherDataRunsBesideTheFirst()
+    {
+        ScratchDir first;
+        SingleInstance running(QStringLiteral("mtrfee"));
+        if (!running.claim())
+            QSKIP("an instance of the program is running for this user");
+        QSignalSpy raised(&running, &SingleInstance::activationRequested);
+
+        ScratchDir other;
+        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/../../program/mtrfee"),
+                            other.file(QStringLiteral("mtrfee"))));
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("MTRFEE_TEST_DIALOG_LOG"), other.file(QStringLiteral("dialogs.log")));
+        second.setProcessEnvironment(env);
+        second.start(other.file(QStringLiteral("mtrfee")), {});
+        QVERIFY(second.waitForStarted());
+        auto stop = qScopeGuard([&] {
+            second.kill();
+            second.waitForFinished(5000);
+        });
+        // It listens for its own data folder (the program folder here is
+        // `other` as well) ...
+        const QString name = SingleInstance::socketName(QStringLiteral("mtrfee"));
+        auto listens = [&name] {
+            QLocalSocket probe;
+            probe.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+            probe.connectToServer(name);
+            return probe.waitForConnected(200);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(listens() || second.state() == QProcess::NotRunning, 20000);
+        QVERIFY2(second.state() == QProcess::Running, second.readAllStandardError().constData());
+        // ... and left the first alone.
+        QCOMPARE(raised.count(), 0);
+        QVERIFY(!second.readAllStandardError().contains("程序已经在运行"));
     }
 
     void staleSocketDoesNotStopTheNextStart()
@@ -124,7 +170,11 @@ private slots:
     void mainWindowHasItsFourTabs()
     {
         TOrderForm form;
-        QCOMPARE(form.size(), QSize(929, 696));
+        // 929 × 696 where the screen has room, cut to what it has, never
+        // below what the window can take.
+        const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size().shrunkBy(
+            WindowPlacement::estimatedFrame());
+        QCOMPARE(form.size(), QSize(929, 696).boundedTo(room).expandedTo(form.minimumSizeHint()));
         auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("PageControl1"));
         QVERIFY(tabs);
         QStringList titles;
