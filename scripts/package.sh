@@ -75,7 +75,10 @@ printf 'Source: mtrfee\n\nPackage: mtrfee\nArchitecture: any\n' > "$work/src/deb
 shlibs=$(cd "$work/src" && dpkg-shlibdeps -O -e"$stage/usr/bin/mtrfee" 2>"$work/shlibdeps.log" \
            | sed -n 's/^shlibs:Depends=//p') || { cat "$work/shlibdeps.log" >&2; exit 1; }
 [ -n "$shlibs" ] || { echo "package: dpkg-shlibdeps found no dependencies" >&2; cat "$work/shlibdeps.log" >&2; exit 1; }
-runtime="libqt6sql6-sqlite, qt6-qpa-plugins, libreoffice-calc-nogui | libreoffice-calc, cups-client, fonts-noto-cjk"
+# Qt's own buttons and dialogs in Chinese need its translations; the full
+# Calc (with a window) is what 修改单据模版 opens the template in, the
+# headless one is enough for printing alone.
+runtime="libqt6sql6-sqlite, qt6-qpa-plugins, qt6-translations-l10n, libreoffice-calc | libreoffice-calc-nogui, cups-client, fonts-noto-cjk"
 
 # The packager, as Debian's tools take it: DEBFULLNAME/DEBEMAIL, else git's identity.
 name=${DEBFULLNAME:-$(git config user.name 2>/dev/null || true)}
@@ -93,7 +96,7 @@ Architecture: $arch
 Maintainer: $maintainer
 Installed-Size: $size
 Depends: $shlibs, $runtime
-Recommends: qt6-translations-l10n, xdg-utils
+Recommends: libreoffice-calc, xdg-utils
 Suggests: cups, printer-driver-cups-pdf
 Section: misc
 Priority: optional

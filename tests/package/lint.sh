@@ -30,4 +30,16 @@ for entry in "$work"/root/usr/share/applications/*.desktop; do
   echo "== desktop-file-validate $(basename "$entry")"
   desktop-file-validate "$entry" || status=1
 done
+# What the program needs at run time without linking it: Qt's translations
+# (its standard buttons in Chinese) and a Calc that opens the template with
+# a window.
+depends=$(dpkg-deb -f "$deb" Depends)
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "== Depends: $depends"
+echo "== Recommends: $recommends"
+has() { printf '%s\n' "$1" | tr ',' '\n' | sed 's/^ *//' | grep -Fqx "$2"; }
+has "$depends" 'qt6-translations-l10n' || { echo "lint: Depends lacks qt6-translations-l10n" >&2; status=1; }
+has "$depends" 'libreoffice-calc | libreoffice-calc-nogui' \
+  || { echo "lint: Depends does not offer the full libreoffice-calc first" >&2; status=1; }
+has "$recommends" 'libreoffice-calc' || { echo "lint: Recommends lacks libreoffice-calc" >&2; status=1; }
 exit $status
