@@ -246,9 +246,13 @@ void TOrderForm::rememberPlacement() const
     const bool maximized = isMaximized();
     const QRect normal = maximized ? normalGeometry() : geometry();
     const QRect outer = frameGeometry();
-    const QMargins frame = maximized ? WindowPlacement::estimatedFrame()
-                                     : QMargins(normal.left() - outer.left(), normal.top() - outer.top(),
-                                                outer.right() - normal.right(), outer.bottom() - normal.bottom());
+    // A maximized window shows no borders: the frame of its normal state is
+    // the one last measured, if any.
+    const std::optional<WindowPlacement::State> before = WindowPlacement::load(placementFile());
+    const QMargins frame = !maximized ? QMargins(normal.left() - outer.left(), normal.top() - outer.top(),
+                                                 outer.right() - normal.right(), outer.bottom() - normal.bottom())
+                           : before   ? before->frame
+                                      : WindowPlacement::estimatedFrame();
     if (!WindowPlacement::save(placementFile(), {normal, frame, maximized}))
         qWarning("window placement not written to %s", qPrintable(placementFile()));
 }

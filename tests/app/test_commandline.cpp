@@ -67,8 +67,8 @@ class CommandLineTest : public QObject
     Q_OBJECT
 
 private slots:
-    // --help, --version and verify answer without a display and without a
-    // window: exit code and what they print.
+    // The commands answer without a display and without starting a session
+    // (verify's own answers: tests/register/test_verify.cpp).
     void commandsNeedNoDisplay_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -78,8 +78,6 @@ private slots:
         QTest::newRow("--help") << QStringList{"--help"} << false << 0 << QStringLiteral("--reset-password 职员编号");
         QTest::newRow("-h") << QStringList{"-h"} << false << 0 << QStringLiteral("用法：mtrfee");
         QTest::newRow("--version") << QStringList{"--version"} << false << 0 << AppTitle::kWindowTitle;
-        QTest::newRow("verify, sound database") << QStringList{"verify"} << true << 0 << QStringLiteral("核对数据库");
-        QTest::newRow("verify, no database") << QStringList{"verify"} << false << 2 << QStringLiteral("文件不存在");
         QTest::newRow("--reset-password without a code")
             << QStringList{"--reset-password"} << true << 1 << QStringLiteral("需要一个职员编号");
     }
