@@ -208,6 +208,15 @@ QList<QRect> availableScreens(int *primary)
     return screens;
 }
 
+// The window manager's frame around a window's client area.
+QMargins frameOf(const QWidget &w)
+{
+    const QRect outer = w.frameGeometry();
+    const QRect inner = w.geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
 } // namespace
 
 void TOrderForm::placeOnScreen(const QMargins &frame)
@@ -225,18 +234,15 @@ void TOrderForm::keepFrameOnScreen()
 {
     if (!isVisible() || isMaximized() || isFullScreen())
         return;
-    const QRect outer = frameGeometry();
-    const QRect inner = geometry();
-    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                         outer.bottom() - inner.bottom());
-    for (const QScreen *screen : QGuiApplication::screens())
-        if (screen->availableGeometry().contains(outer))
-            return;
+    // The window where it is, with the frame it really has: kept when that
+    // fits a screen, else moved and cut down as a remembered place would be.
+    const QMargins frame = frameOf(*this);
     int primary = 0;
     const QList<QRect> screens = availableScreens(&primary);
     const WindowPlacement::Placement p = WindowPlacement::decide(
-        WindowPlacement::State{inner, frame, false}, screens, primary, kPreferredSize, minimumSizeHint(), frame);
-    setGeometry(p.geometry);
+        WindowPlacement::State{geometry(), frame, false}, screens, primary, kPreferredSize, minimumSizeHint(), frame);
+    if (p.geometry != geometry())
+        setGeometry(p.geometry);
 }
 
 void TOrderForm::rememberPlacement() const
@@ -245,14 +251,10 @@ void TOrderForm::rememberPlacement() const
         return;
     const bool maximized = isMaximized();
     const QRect normal = maximized ? normalGeometry() : geometry();
-    const QRect outer = frameGeometry();
     // A maximized window shows no borders: the frame of its normal state is
     // the one last measured, if any.
     const std::optional<WindowPlacement::State> before = WindowPlacement::load(placementFile());
-    const QMargins frame = !maximized ? QMargins(normal.left() - outer.left(), normal.top() - outer.top(),
-                                                 outer.right() - normal.right(), outer.bottom() - normal.bottom())
-                           : before   ? before->frame
-                                      : WindowPlacement::estimatedFrame();
+    const QMargins frame = !maximized ? frameOf(*this) : before ? before->frame : WindowPlacement::estimatedFrame();
     if (!WindowPlacement::save(placementFile(), {normal, frame, maximized}))
         qWarning("window placement not written to %s", qPrintable(placementFile()));
 }
