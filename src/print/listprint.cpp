@@ -241,25 +241,16 @@ void replaceColumns(QDomDocument &doc, QDomElement &root, QDomElement &table, co
                                          ? root.firstChildElement(QStringLiteral("office:body"))
                                          : root.firstChildElement(QStringLiteral("office:master-styles")));
     }
-    // The template's own columns give way; their place is kept.
-    QDomNode before;
+    // The template's own columns give way; the list's go before the rows.
     for (const QString &tag : {QStringLiteral("table:table-column"), QStringLiteral("table:table-columns"),
-                               QStringLiteral("table:table-header-columns"), QStringLiteral("table:table-column-group")}) {
-        for (QDomElement e : children(table, tag)) {
-            if (before.isNull())
-                before = e.nextSibling();
+                               QStringLiteral("table:table-header-columns"), QStringLiteral("table:table-column-group")})
+        for (QDomElement e : children(table, tag))
             table.removeChild(e);
-        }
-    }
-    if (before.isNull()) {
-        for (QDomElement e = table.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-            if (e.tagName().startsWith(QLatin1String("table:table-row")) || e.tagName() == QLatin1String("table:table-header-rows")
-                || e.tagName() == QLatin1String("table:table-rows")) {
-                before = e;
-                break;
-            }
-        }
-    }
+    QDomElement before;
+    for (QDomElement e = table.firstChildElement(); !e.isNull() && before.isNull(); e = e.nextSiblingElement())
+        if (e.tagName().startsWith(QLatin1String("table:table-row")) || e.tagName() == QLatin1String("table:table-header-rows")
+            || e.tagName() == QLatin1String("table:table-rows"))
+            before = e;
     for (int c = 0; c < widths.size(); ++c) {
         const QString name = QStringLiteral("listco%1").arg(c + 1);
         QDomElement style = doc.createElement(QStringLiteral("style:style"));

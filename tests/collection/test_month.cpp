@@ -26,7 +26,6 @@
 
 #include <QDateEdit>
 #include <QMap>
-#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSqlDatabase>
@@ -59,18 +58,6 @@ int columnOf(const QList<QStringList> &rows, const QString &heading, int *headin
             return c;
         }
     return -1;
-}
-
-// The pages of a printed PDF as pictures in the screenshot folder, when one
-// is asked for.
-void shotOfPdfIfAsked(const QString &pdf, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("MTRFEE_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), pdf,
-                                                   QDir(dir).filePath(name)});
 }
 
 void storeBill(const QString &sjxh, const QString &bhh, const QString &bhmc, const QString &yf, double cost)
@@ -285,7 +272,7 @@ private slots:
             QVERIFY2(dialogs.last().startsWith(QStringLiteral("已发送到打印机，任务号")), qPrintable(dialogs.last()));
             const QStringList printed = newPdfOutputs(before);
             QCOMPARE(printed.size(), 1);
-            shotOfPdfIfAsked(printed.first(), QString::fromUtf8(p.shot));
+            pdfShotIfAsked(printed.first(), QString::fromUtf8(p.shot));
             QCOMPARE(pdfPageCount(printed.first()), 1);
             const QString text = pdfText(printed.first());
             QVERIFY2(text.contains(QStringLiteral("第1页 共1页")), qPrintable(text));

@@ -7,7 +7,6 @@
 #include "print/listprint.h"
 #include "sheet/spreadsheetengine.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -55,17 +54,6 @@ ListPrint::List takings()
     return l;
 }
 
-// The pages as pictures in the screenshot folder, when one is asked for.
-void shotIfAsked(const QString &pdf, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("MTRFEE_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), pdf,
-                                                   QDir(dir).filePath(name)});
-}
-
 } // namespace
 
 class TestListPdf : public QObject
@@ -93,7 +81,7 @@ private slots:
         QTemporaryDir out;
         const QString pdf = out.filePath(QStringLiteral("list.pdf"));
         ListPrint::exportPdf(list, pdf);
-        shotIfAsked(pdf, reading ? QStringLiteral("24-printed-reading-sheet") : QStringLiteral("24-printed-takings"));
+        pdfShotIfAsked(pdf, reading ? QStringLiteral("24-printed-reading-sheet") : QStringLiteral("24-printed-takings"));
         QCOMPARE(pdfPageCount(pdf), 1);
         const QString text = pdfText(pdf);
         QVERIFY2(text.contains(QStringLiteral("第1页 共1页")), qPrintable(text));

@@ -257,6 +257,34 @@ private slots:
         QCOMPARE(title.attribute(QStringLiteral("table:number-columns-spanned")), QStringLiteral("6"));
     }
 
+    // A template saved again by the spreadsheet program: several columns of
+    // its own, and empty cells repeated to the sheet's end beside the
+    // title. The list's columns take their place, ahead of the rows, and
+    // the title spans just them.
+    void templateSavedAgain()
+    {
+        QString text = deliveredTemplate(Kind::Takings);
+        const QString column = QStringLiteral("<table:table-column table:style-name=\"co1\"/>");
+        QVERIFY(text.contains(column));
+        text.replace(column, column + QStringLiteral("<table:table-column table:style-name=\"co1\" table:number-columns-repeated=\"3\"/>")
+                                 + QStringLiteral("<table:table-column table:style-name=\"co1\" table:number-columns-repeated=\"1020\"/>"));
+        const QString title = QStringLiteral("<text:p>{单位}　{标题}</text:p></table:table-cell>");
+        QVERIFY(text.contains(title));
+        text.replace(title, title + QStringLiteral("<table:table-cell table:number-columns-repeated=\"1023\"/>"));
+        const ListPrint::List list = takingsList();
+        const Filled f = parse(ListPrint::fill(text, list, QDateTime::currentDateTime()));
+        QStringList order;
+        for (QDomElement e = f.table.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            if (order.isEmpty() || order.last() != e.tagName())
+                order << e.tagName();
+        QCOMPARE(order.mid(0, 3), (QStringList{"table:table-column", "table:table-row", "table:table-header-rows"}));
+        QCOMPARE(f.table.elementsByTagName(QStringLiteral("table:table-column")).size(), list.headings.size());
+        const QDomElement first = f.rows.first().firstChildElement(QStringLiteral("table:table-cell"));
+        QCOMPARE(first.attribute(QStringLiteral("table:number-columns-spanned")), QString::number(list.headings.size()));
+        QCOMPARE(f.rows.first().elementsByTagName(QStringLiteral("table:table-cell")).size(), 1);
+        QCOMPARE(f.rows.first().elementsByTagName(QStringLiteral("table:covered-table-cell")).size(), list.headings.size() - 1);
+    }
+
     // Without an office name the title is the list's title alone.
     void noOffice()
     {
