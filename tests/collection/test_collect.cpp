@@ -468,6 +468,7 @@ private slots:
         QCOMPARE(cell(tab, "cUnpaid", 0, 3), QStringLiteral("历史收据"));
         const QString arrearsStatus = control<QLabel>(&tab, "cArrearsStatus")->text();
         QVERIFY2(arrearsStatus.contains(QStringLiteral("180.75")), qPrintable(arrearsStatus));
+        ShotIfAsked(&tab, QStringLiteral("24-arrears-with-print"));
 
         QSignalSpy asked(&tab, &TCollectionTab::collectRequested);
         grid(tab, "cUnpaid")->setCurrentIndex(grid(tab, "cUnpaid")->model()->index(1, 0));
