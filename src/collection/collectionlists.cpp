@@ -1,6 +1,7 @@
 #include "collection/collectionlists.h"
 
 #include "common/apperror.h"
+#include "text/datetext.h"
 #include "text/numtext.h"
 
 #include <QRegularExpression>
@@ -98,6 +99,62 @@ QString takingsTitle(const Payments::TakingsFilter &filter)
     return QStringLiteral("收费日报 %1 至 %2 收款人：%3")
         .arg(filter.from.toString(QStringLiteral("yyyy-MM-dd")), filter.to.toString(QStringLiteral("yyyy-MM-dd")),
              filter.payee.isEmpty() ? QStringLiteral("全部") : filter.payee);
+}
+
+ListPrint::List takingsPrint(const Payments::Takings &takings, const Payments::TakingsFilter &filter)
+{
+    ListPrint::List list;
+    list.kind = ListPrint::Kind::Takings;
+    list.title = QStringLiteral("收费日报");
+    const QString from = filter.from.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString to = filter.to.toString(QStringLiteral("yyyy-MM-dd"));
+    list.period = from == to ? from : QStringLiteral("%1 至 %2").arg(from, to);
+    list.scope = QStringLiteral("收款人：%1").arg(filter.payee.isEmpty() ? QStringLiteral("全部") : filter.payee);
+    list.headings = takingsFields();
+    const int receipt = int(list.headings.indexOf(QStringLiteral("收据号")));
+    for (const Payments::TakingsRow &r : takings.rows) {
+        QStringList line = takingsLine(r);
+        line[receipt].prepend(QStringLiteral("NO."));
+        // To the minute: the seconds only crowd the page.
+        line[0] = line[0].left(16);
+        list.rows.append(line);
+    }
+    list.moneyColumns = {int(list.headings.indexOf(QStringLiteral("金额")))};
+    for (const QStringList &m : methodLines(takings))
+        list.sums.append(QStringLiteral("%1：%2笔，%3元").arg(m[0], m[1], m[2]));
+    list.signatures = ListPrint::signaturesOf(list.kind);
+    return list;
+}
+
+ListPrint::List arrearsPrint(const Payments::Arrears &arrears, const Payments::ArrearsFilter &filter)
+{
+    ListPrint::List list;
+    list.kind = ListPrint::Kind::Arrears;
+    list.title = QStringLiteral("欠费清单");
+    const auto month = [](int period) {
+        return DateText::monthText(QString::number(period / 100), QString::number(period % 100));
+    };
+    if (filter.fromPeriod > 0 && filter.toPeriod > 0)
+        list.period = QStringLiteral("%1 至 %2").arg(month(filter.fromPeriod), month(filter.toPeriod));
+    else if (filter.fromPeriod > 0)
+        list.period = QStringLiteral("%1 起").arg(month(filter.fromPeriod));
+    else if (filter.toPeriod > 0)
+        list.period = QStringLiteral("至 %1").arg(month(filter.toPeriod));
+    else
+        list.period = QStringLiteral("全部月份");
+    list.scope = QStringLiteral("社区：%1").arg(filter.cmc.isEmpty() ? QStringLiteral("全部") : filter.cmc);
+    if (!filter.household.isEmpty())
+        list.scope += QStringLiteral("　住户：%1").arg(filter.household);
+    list.headings = arrearsFields();
+    for (const Payments::ArrearsLine &l : arrears.lines)
+        list.rows.append(arrearsLine(l));
+    list.moneyColumns = {int(list.headings.indexOf(QStringLiteral("欠费金额")))};
+    list.sums = {QStringLiteral("合计：%1户，%2张收据，欠费%3元")
+                     .arg(arrears.lines.size())
+                     .arg(arrears.count)
+                     .arg(FormatMoney(arrears.total))};
+    list.signatures = ListPrint::signaturesOf(list.kind);
+    return list;
 }
 
 int periodOf(const QString &year, const QString &month, const QString &which)

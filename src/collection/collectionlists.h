@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/paymentstore.h"
+#include "print/listprint.h"
 
 #include <QList>
 #include <QString>
@@ -10,7 +11,7 @@
 // prints them: plain rows of cell texts, built without a window.
 namespace CollectionLists {
 
-// The months a household owes for, in order, each once: "2024年3月、2024年4月".
+// The months a household owes for, in order, each once: "2024年03月、2024年04月".
 QString monthsOf(const Payments::ArrearsLine &line);
 
 // Each list is made of the same rows on the screen and in its file: the
@@ -42,6 +43,14 @@ QList<QStringList> takingsRows(const Payments::Takings &takings, const QString &
 
 // The title of a takings list: "收费日报 2024-03-01 至 2024-03-31 收款人：全部".
 QString takingsTitle(const Payments::TakingsFilter &filter);
+
+// The printed takings: the payments under the headings, the sums by method
+// and their total below, signed by the payee and the finance office.
+ListPrint::List takingsPrint(const Payments::Takings &takings, const Payments::TakingsFilter &filter);
+
+// The printed arrears: a line per household, the total below. `filter` is
+// the query's (community, household, months), said in the list's head.
+ListPrint::List arrearsPrint(const Payments::Arrears &arrears, const Payments::ArrearsFilter &filter);
 
 // A period bound from a year and a month field: 0 (no bound) when the year
 // is empty; throws AppError with a message when the year is not four digits

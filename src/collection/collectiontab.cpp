@@ -15,10 +15,10 @@
 #include "data/employeestore.h"
 #include "data/householdstore.h"
 #include "data/operators.h"
-#include "print/pdfprint.h"
+#include "print/listprint.h"
 #include "print/reminderjob.h"
-#include "sheet/rowsheet.h"
 #include "print/shownerrors.h"
+#include "sheet/rowsheet.h"
 #include "text/datetext.h"
 #include "text/numtext.h"
 
@@ -102,6 +102,7 @@ TCollectionTab::TCollectionTab(QWidget *parent)
     connect(ui->cHousehold, &QLineEdit::returnPressed, this, &TCollectionTab::queryArrears);
     connect(ui->cQueryArrears, &QPushButton::clicked, this, &TCollectionTab::queryArrears);
     connect(ui->cExportArrears, &QPushButton::clicked, this, &TCollectionTab::exportArrears);
+    connect(ui->cPrintArrears, &QPushButton::clicked, this, &TCollectionTab::printArrears);
     connect(ui->cPrintReminders, &QPushButton::clicked, this, &TCollectionTab::printReminders);
     connect(ui->cRemindersPdf, &QPushButton::clicked, this, &TCollectionTab::saveRemindersPdf);
     connect(ui->cCollect, &QPushButton::clicked, this, &TCollectionTab::collectSelected);
@@ -112,8 +113,12 @@ TCollectionTab::TCollectionTab(QWidget *parent)
     connect(ui->cUnpaid, &QTableView::doubleClicked, this, [this] { collectSelected(); });
 
     // 收费日报
-    ui->cFromDate->setDate(DateText::today());
-    ui->cToDate->setDate(DateText::today());
+    followToday();
+    for (QDateEdit *field : {ui->cFromDate, ui->cToDate})
+        connect(field, &QDateEdit::dateChanged, this, [this] {
+            if (!m_settingDates)
+                m_datesEdited = true;
+        });
     ui->cPayee->addItem(kAllPayees);
     m_methodList->showIn(ui->cMethods);
     m_takingsList->showIn(ui->cTakings);
@@ -176,6 +181,31 @@ TCollectionTab::~TCollectionTab()
     delete ui;
 }
 
+void TCollectionTab::followToday()
+{
+    const QDate today = DateText::today();
+    if (today == m_datesDay || m_datesEdited)
+        return;
+    m_settingDates = true;
+    ui->cFromDate->setDate(today);
+    ui->cToDate->setDate(today);
+    m_settingDates = false;
+    m_datesDay = today;
+}
+
+void TCollectionTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    followToday();
+}
+
+void TCollectionTab::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // The visit ends: dates set in it count for it only.
+    m_datesEdited = false;
+}
+
 void TCollectionTab::reloadIfShown()
 {
     if (IsPageInFront(this))
@@ -228,6 +258,7 @@ void TCollectionTab::queryArrears()
         const int before = ui->cArrears->currentIndex().row();
         const QString kept = before >= 0 && before < m_arrears.lines.size() ? householdKey(m_arrears.lines[before]) : QString();
         m_arrears = Payments::arrears(DemoDM(), f);
+        m_arrearsFilter = f;
         m_arrearsShown = true;
         showArrears(kept);
     });
@@ -300,6 +331,18 @@ void TCollectionTab::exportArrears()
     });
 }
 
+void TCollectionTab::printArrears()
+{
+    if (!m_arrearsShown) {
+        Dialogs::message(QStringLiteral("请先查询。"));
+        return;
+    }
+    RunShowingErrors([this] {
+        const int job = ListPrint::print(CollectionLists::arrearsPrint(m_arrears, m_arrearsFilter));
+        Dialogs::message(ListPrint::sentMessage(job));
+    });
+}
+
 QList<Payments::ArrearsLine> TCollectionTab::reminderLines()
 {
     if (m_arrears.lines.isEmpty()) {
@@ -343,8 +386,8 @@ void TCollectionTab::sendReminders(const std::function<bool()> &ready, const std
 void TCollectionTab::printReminders()
 {
     sendReminders([] { return true; }, [](ReminderJob &job) {
-        job.print(QStringLiteral("催费通知单"));
-        return QStringLiteral("已将%1张催费通知单作为一个打印任务发送到打印机。").arg(job.count());
+        const int number = job.print(QStringLiteral("催费通知单"));
+        return QStringLiteral("%1张催费通知单作为一个打印任务：").arg(job.count()) + ListPrint::sentMessage(number);
     });
 }
 
@@ -390,6 +433,7 @@ void TCollectionTab::queryTakings()
 
 Payments::TakingsFilter TCollectionTab::readTakings()
 {
+    followToday();
     const Payments::TakingsFilter f = takingsFilter();
     m_takings = Payments::takings(DemoDM(), f);
     m_takingsShown = true;
@@ -427,7 +471,8 @@ void TCollectionTab::printTakings()
 {
     RunShowingErrors([this] {
         const Payments::TakingsFilter f = readTakings();
-        PdfPrint::printRows(CollectionLists::takingsRows(m_takings, CollectionLists::takingsTitle(f)), QStringLiteral("收费日报"));
+        const int job = ListPrint::print(CollectionLists::takingsPrint(m_takings, f));
+        Dialogs::message(ListPrint::sentMessage(job));
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/paymentstore.h"
 
+#include <QDate>
 #include <QWidget>
 #include <functional>
 
@@ -25,13 +26,17 @@ struct TCollectionServices
 };
 
 // The tab "收费管理": "欠费查询" (the unpaid receipts per household, with
-// export, reminders and "收款" on a receipt) and "收费日报" (the payments of
-// a period by method, with export, print and "撤销收款" of a payment). What
-// the operator's role may not use is disabled: a clerk sees only his own
-// takings, the finance office takes no payments. The lists come from Payments
-// and are made of the same rows as their files (CollectionLists); the tab
-// reads its fields, asks and shows. Taking a payment is the main window's:
-// the tab asks for it with collectRequested.
+// export, print, reminders and "收款" on a receipt) and "收费日报" (the
+// payments of a period by method, with export, print and "撤销收款" of a
+// payment). What the operator's role may not use is disabled: a clerk sees
+// only his own takings, the finance office takes no payments. The lists come
+// from Payments and are made of the same rows as their files
+// (CollectionLists); they print through their templates (ListPrint), and
+// every job sent is told with its number. The takings' dates start at today
+// and follow the day when the tab is shown on a later one, unless the clerk
+// set them in this visit of the tab. The tab reads its fields, asks and
+// shows. Taking a payment is the main window's: the tab asks for it with
+// collectRequested.
 class TCollectionTab : public QWidget
 {
     Q_OBJECT
@@ -46,6 +51,7 @@ public:
     // The operations of the buttons.
     void queryArrears();       // 查询
     void exportArrears();      // 导出
+    void printArrears();       // 打印 (the list as queried)
     void printReminders();     // 打印催费通知单 (the selected households)
     void saveRemindersPdf();   // 催费通知单存为PDF
     void collectSelected();    // 收款 (the selected unpaid receipt)
@@ -65,6 +71,10 @@ public:
     // The dialogs the tab opens; it starts with defaults() of its own.
     TCollectionServices &services() { return m_services; }
     void setServices(TCollectionServices services) { m_services = std::move(services); }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 signals:
     // "收款" on an unpaid receipt: the main window takes the payment.
@@ -89,6 +99,9 @@ private:
     // The households chosen for reminders: the selected ones, or all listed
     // after a question; empty when there are none or the operator declined.
     QList<Payments::ArrearsLine> reminderLines();
+    // The takings' dates to today when the day has changed since they were
+    // set and the clerk has not set them in this visit.
+    void followToday();
 
     Ui::TCollectionTab *ui;
     TRowsModel *m_arrearsRows;
@@ -101,7 +114,11 @@ private:
     TGridModel *m_takingsList;
     TCollectionServices m_services;
     Payments::Arrears m_arrears;
+    Payments::ArrearsFilter m_arrearsFilter;   // the query m_arrears answers
     Payments::Takings m_takings;
     bool m_arrearsShown = false;
     bool m_takingsShown = false;
+    QDate m_datesDay;            // the day the program last set the takings' dates to
+    bool m_settingDates = false;
+    bool m_datesEdited = false;  // the clerk changed them while the tab is shown
 };

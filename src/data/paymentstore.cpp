@@ -8,11 +8,13 @@
 #include "data/receiptstore.h"
 #include "data/receiptterms.h"
 #include "text/datetext.h"
+#include "text/naturalorder.h"
 
 #include <QMap>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QSet>
+#include <algorithm>
 
 namespace Payments {
 
@@ -115,7 +117,7 @@ const QStringList &methods()
 
 QString monthText(const QString &nf, const QString &yf)
 {
-    return DateText::monthText(nf, yf, DateText::MonthDigits::Unpadded);
+    return DateText::monthText(nf, yf);
 }
 
 std::optional<Payment> paymentOf(TDemoDM &dm, const QString &sjxh, const QString &lbmc)
@@ -252,7 +254,8 @@ Arrears arrears(TDemoDM &dm, const ArrearsFilter &filter)
     // indexes state (a bound value would not let SQLite use them), so only
     // the unpaid receipts are read.
     const auto where = [&](const QString &suffix) {
-        QString w = QStringLiteral(" where fkzt = '%1'").arg(ReceiptTerms::kUnpaid);
+        // A bill of 0.00 (an opening month, say) asks nothing of anyone.
+        QString w = QStringLiteral(" where fkzt = '%1' and round(cost, 2) <> 0").arg(ReceiptTerms::kUnpaid);
         const auto add = [&](const QString &condition, const QString &name, const QVariant &value) {
             w += QStringLiteral(" and ") + QString(condition).replace(QStringLiteral(":p"), QLatin1Char(':') + name + suffix);
             binds.append({name + suffix, value});
@@ -307,6 +310,14 @@ Arrears arrears(TDemoDM &dm, const ArrearsFilter &filter)
         line.receipts.append(r);
     }
     q.close();
+    // Household numbers as people read them: "2-101" before "10-202".
+    std::stable_sort(out.lines.begin(), out.lines.end(), [](const ArrearsLine &a, const ArrearsLine &b) {
+        if (a.cmc != b.cmc)
+            return a.cmc < b.cmc;
+        if (const int c = NaturalOrder::compare(a.bhh, b.bhh); c != 0)
+            return c < 0;
+        return a.bhmc < b.bhmc;
+    });
     return out;
 }
 

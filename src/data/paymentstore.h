@@ -101,12 +101,13 @@ struct ArrearsLine
 
 struct Arrears
 {
-    QList<ArrearsLine> lines;  // by community, household number and name
+    QList<ArrearsLine> lines;  // by community, household number (in natural order) and name
     int count = 0;             // unpaid receipts
     double total = 0;
 };
 
-// Unpaid receipts of current and history receipts, per household.
+// Unpaid receipts of current and history receipts, per household. A bill
+// of 0.00 is owed by no one: it is neither listed nor counted.
 Arrears arrears(TDemoDM &dm, const ArrearsFilter &filter);
 
 struct TakingsFilter
@@ -144,7 +145,7 @@ struct Takings
 Takings takings(TDemoDM &dm, const TakingsFilter &filter);
 
 // The text of a month's bill in the collection lists and their messages:
-// "2024年3月" (DateText::monthText without the leading zero).
+// "2024年03月", the one month form of the program (DateText::monthText).
 QString monthText(const QString &nf, const QString &yf);
 
 } // namespace Payments

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPdfDocument>
 #include <QLabel>
 #include <QPainter>
@@ -52,6 +53,16 @@ void TReceiptPreview::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     renderPages();
+}
+
+void TReceiptPreview::keyPressEvent(QKeyEvent *event)
+{
+    // Whichever control has the focus: none of them takes Escape.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TReceiptPreview::renderPages()

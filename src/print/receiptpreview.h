@@ -9,8 +9,8 @@ class QPushButton;
 class QScrollArea;
 
 // The preview of a filled receipt: its first worksheet rendered as PDF,
-// with a button that prints it on the default printer. Deletes itself when
-// closed.
+// with a button that prints it on the default printer. Escape closes it,
+// as 关闭 does. Deletes itself when closed.
 class TReceiptPreview : public QWidget
 {
     Q_OBJECT
@@ -37,6 +37,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // Draws the pages at the width of the view (rendered here, at once, so

@@ -13,7 +13,7 @@
 #include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/operators.h"
-#include "print/pdfprint.h"
+#include "print/listprint.h"
 #include "print/shownerrors.h"
 #include "sheet/rowsheet.h"
 #include "text/datetext.h"
@@ -27,6 +27,29 @@
 #include <QTableView>
 
 namespace {
+
+// The printed list: the page's columns of RegisterReport::printRows under
+// the list's own headings, the counts below.
+ListPrint::List printedList(const RegisterReport::Report &report)
+{
+    ListPrint::List list;
+    list.kind = ListPrint::Kind::NumberUse;
+    list.title = RegisterReport::title(report);
+    // The rows as the page had them: a title row, the headings, a line per
+    // number; its second column was only room for the number to run into.
+    const QList<QStringList> rows = RegisterReport::printRows(report, list.title);
+    const auto withoutSpacer = [](QStringList cells) {
+        cells.removeAt(1);
+        return cells;
+    };
+    list.headings = withoutSpacer(rows.value(1));
+    for (qsizetype i = 0; i < report.lines.size(); ++i)
+        list.rows.append(withoutSpacer(rows.value(2 + i)));
+    list.moneyColumns = {int(list.headings.indexOf(QStringLiteral("金额")))};
+    list.sums = {RegisterReport::countsText(report)};
+    list.signatures = ListPrint::signaturesOf(list.kind);
+    return list;
+}
 
 // The widths of the list's columns (the others 100); amounts and counts
 // right-aligned.
@@ -182,8 +205,8 @@ void TRegisterTab::printList()
 {
     RunShowingErrors([this] {
         readReport();
-        PdfPrint::printRows(RegisterReport::printRows(m_report, RegisterReport::title(m_report)),
-                            QStringLiteral("收据号码使用情况"));
+        const int job = ListPrint::print(printedList(m_report));
+        Dialogs::message(ListPrint::sentMessage(job));
     });
 }
 

@@ -16,6 +16,7 @@
 #include "scratchdir.h"
 #include "testdatabase.h"
 #include "testoperators.h"
+#include "print/listprint.h"
 #include "text/datetext.h"
 
 #include <QComboBox>
@@ -314,8 +315,8 @@ private slots:
         const Payments::Arrears a = Payments::arrears(DemoDM(), {});
         const QList<QStringList> rows = CollectionLists::arrearsRows(a, QStringLiteral("欠费"));
         QCOMPARE(rows.size(), 2 + 2 + 1);
-        QCOMPARE(rows[2], (QStringList{"东区", "A01", "张三", "2", "185.75", "2024年1月、2024年2月"}));
-        QCOMPARE(rows[3], (QStringList{"西区", "B01", "王五", "1", "44.00", "2024年2月"}));
+        QCOMPARE(rows[2], (QStringList{"东区", "A01", "张三", "2", "185.75", "2024年01月、2024年02月"}));
+        QCOMPARE(rows[3], (QStringList{"西区", "B01", "王五", "1", "44.00", "2024年02月"}));
         QCOMPARE(rows[4], (QStringList{"合计", "2户", "4张收据", "", "229.75"}));
 
         RecordingDialogs dialogs;
@@ -331,7 +332,95 @@ private slots:
         QCOMPARE(trows[3], (QStringList{"微信", "1", "100.50"}));
         QCOMPARE(trows[4], (QStringList{"合计", "3", "224.75"}));
         QCOMPARE(trows.size(), 5 + 1 + 1 + 3);
-        QCOMPARE(trows[7], (QStringList{"2024-03-20 09:30:00", "李会计", "现金", "80.25", "NO.00000002", "东区", "A01", "张三", "2024年2月"}));
+        QCOMPARE(trows[7], (QStringList{"2024-03-20 09:30:00", "李会计", "现金", "80.25", "NO.00000002", "东区", "A01", "张三", "2024年02月"}));
+    }
+
+    // The printed lists: the query said in the head, the sums below, money
+    // columns marked, the payment time to the minute.
+    void printedLists()
+    {
+        Db db;
+        threeHouseholds();
+        Payments::ArrearsFilter af;
+        af.cmc = QStringLiteral("东区");
+        af.fromPeriod = 202401;
+        af.toPeriod = 202402;
+        const ListPrint::List arrears = CollectionLists::arrearsPrint(Payments::arrears(DemoDM(), af), af);
+        QVERIFY(arrears.kind == ListPrint::Kind::Arrears);
+        QCOMPARE(arrears.title, QStringLiteral("欠费清单"));
+        QCOMPARE(arrears.period, QStringLiteral("2024年01月 至 2024年02月"));
+        QCOMPARE(arrears.scope, QStringLiteral("社区：东区"));
+        QCOMPARE(arrears.headings, CollectionLists::arrearsFields());
+        QCOMPARE(arrears.rows, (QList<QStringList>{{"东区", "A01", "张三", "2", "180.75", "2024年01月、2024年02月"}}));
+        QCOMPARE(arrears.moneyColumns, QList<int>{4});
+        QCOMPARE(arrears.sums, QStringList{QStringLiteral("合计：1户，2张收据，欠费180.75元")});
+        QCOMPARE(arrears.signatures, (QStringList{"制表人", "审核人"}));
+        QCOMPARE(CollectionLists::arrearsPrint({}, {}).period, QStringLiteral("全部月份"));
+
+        RecordingDialogs dialogs;
+        dialogs.pick(0);
+        QVERIFY(CollectAs("李会计", DemoDM(), "00000002", kCat, kWhen, {}));
+        const Payments::TakingsFilter day{QDate(2024, 3, 20), QDate(2024, 3, 20), QStringLiteral("李会计")};
+        const ListPrint::List takings = CollectionLists::takingsPrint(Payments::takings(DemoDM(), day), day);
+        QCOMPARE(takings.title, QStringLiteral("收费日报"));
+        QCOMPARE(takings.period, QStringLiteral("2024-03-20"));
+        QCOMPARE(takings.scope, QStringLiteral("收款人：李会计"));
+        QCOMPARE(takings.rows, (QList<QStringList>{{"2024-03-20 09:30", "李会计", "现金", "80.25", "NO.00000002", "东区", "A01", "张三", "2024年02月"}}));
+        QCOMPARE(takings.moneyColumns, QList<int>{3});
+        QCOMPARE(takings.sums, (QStringList{"现金：1笔，80.25元", "合计：1笔，80.25元"}));
+        QCOMPARE(takings.signatures, (QStringList{"收款人", "财务"}));
+        const Payments::TakingsFilter month{QDate(2024, 3, 1), QDate(2024, 3, 20), {}};
+        QCOMPARE(CollectionLists::takingsPrint({}, month).period, QStringLiteral("2024-03-01 至 2024-03-20"));
+        QCOMPARE(CollectionLists::takingsPrint({}, month).scope, QStringLiteral("收款人：全部"));
+    }
+
+    // The takings' dates start at today and follow the day when the tab is
+    // shown on a later one: the program may run for days. What the clerk set
+    // in this visit of the tab stays; a later visit on a later day starts
+    // from today again.
+    void takingsDatesFollowToday_data()
+    {
+        QTest::addColumn<bool>("clerkSets");
+        QTest::addColumn<bool>("leavesTheTab");
+        QTest::addColumn<bool>("dayChanges");
+        QTest::addColumn<QDate>("shown");
+        const QDate started(2024, 3, 20), next(2024, 3, 21), chosen(2024, 3, 1);
+        QTest::newRow("next day, untouched") << false << true << true << next;
+        QTest::newRow("next day, tab left open overnight") << false << false << true << next;
+        QTest::newRow("same day, the clerk's dates") << true << true << false << chosen;
+        QTest::newRow("next day, set in this visit") << true << false << true << chosen;
+        QTest::newRow("next day, set in an earlier visit") << true << true << true << next;
+        QTest::newRow("same day, untouched") << false << true << false << started;
+    }
+
+    void takingsDatesFollowToday()
+    {
+        QFETCH(bool, clerkSets);
+        QFETCH(bool, leavesTheTab);
+        QFETCH(bool, dayChanges);
+        QFETCH(QDate, shown);
+        Db db;
+        RecordingDialogs dialogs;
+        TCollectionTab tab;
+        tab.show();
+        auto *from = control<QDateEdit>(&tab, "cFromDate");
+        auto *to = control<QDateEdit>(&tab, "cToDate");
+        QCOMPARE(from->date(), QDate(2024, 3, 20));
+        if (clerkSets) {
+            from->setDate(QDate(2024, 3, 1));
+            to->setDate(QDate(2024, 3, 1));
+        }
+        if (leavesTheTab)
+            tab.hide();
+        if (dayChanges)
+            DateText::setToday(QDate(2024, 3, 21));
+        if (leavesTheTab)
+            tab.show();
+        else
+            tab.queryTakings();   // the tab stayed in front; the clerk asks
+        QCOMPARE(from->date(), shown);
+        QCOMPARE(to->date(), shown);
+        QCOMPARE(dialogs.texts(Dialogs::Kind::Error), QStringList());
     }
 
     // The tab: the arrears by community, the selected household's receipts,
@@ -379,6 +468,7 @@ private slots:
         QCOMPARE(cell(tab, "cUnpaid", 0, 3), QStringLiteral("历史收据"));
         const QString arrearsStatus = control<QLabel>(&tab, "cArrearsStatus")->text();
         QVERIFY2(arrearsStatus.contains(QStringLiteral("180.75")), qPrintable(arrearsStatus));
+        ShotIfAsked(&tab, QStringLiteral("24-arrears-with-print"));
 
         QSignalSpy asked(&tab, &TCollectionTab::collectRequested);
         grid(tab, "cUnpaid")->setCurrentIndex(grid(tab, "cUnpaid")->model()->index(1, 0));

@@ -6,9 +6,13 @@
 #include "billing/billingrun.h"
 #include "billing/readingsheet.h"
 #include "collection/collect.h"
+#include "collection/collectiontab.h"
+#include "controls.h"
 #include "data/billingstore.h"
 #include "data/demodm.h"
 #include "data/paymentstore.h"
+#include "data/receiptstore.h"
+#include "data/receiptterms.h"
 #include "print/noticejob.h"
 #include "print/receiptprint.h"
 #include "print/reminderjob.h"
@@ -17,9 +21,13 @@
 #include "recordingdialogs.h"
 #include "text/datetext.h"
 #include "text/numtext.h"
+#include "testdatabase.h"
 #include "testoperators.h"
 
+#include <QDateEdit>
 #include <QMap>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -50,6 +58,22 @@ int columnOf(const QList<QStringList> &rows, const QString &heading, int *headin
             return c;
         }
     return -1;
+}
+
+void storeBill(const QString &sjxh, const QString &bhh, const QString &bhmc, const QString &yf, double cost)
+{
+    ReceiptRow row;
+    row.sjxh = sjxh;
+    row.lbmc = QStringLiteral("收据");
+    row.cmc = QStringLiteral("阳光小区");
+    row.bhh = bhh;
+    row.bhmc = bhmc;
+    row.nf = QStringLiteral("2024");
+    row.yf = yf;
+    row.cost = cost;
+    row.fkzt = ReceiptTerms::kUnpaid;
+    row.rq = QStringLiteral("2024-%1-01").arg(yf);
+    Receipts::insert(DemoDM(), row);
 }
 
 } // namespace
@@ -198,6 +222,68 @@ private slots:
         QCOMPARE(day.total, TDemoDM::money(collected));
         QCOMPARE(TDemoDM::money(day.total + arrears.total), TDemoDM::money(stored.total));
         DateText::setToday(QDate());
+    }
+
+    // The arrears and the takings printed from the tab: one page each with
+    // its Chinese title, the page count and the signature lines; the
+    // households in the order people read their numbers, a bill of 0.00
+    // owed by no one, months in their one form, the payment time whole,
+    // money with two decimals; each print tells its job's number.
+    void printedListsTellTheirJob()
+    {
+        DateText::setToday(QDate(2024, 3, 20));
+        const auto back = qScopeGuard([] { DateText::setToday(QDate()); });
+        TestDatabase db;
+        AsOperator op(QStringLiteral("李会计"), Operators::Role::Admin);
+        storeBill(QStringLiteral("00000001"), QStringLiteral("10-202"), QStringLiteral("赵六"), QStringLiteral("02"), 23.8);
+        storeBill(QStringLiteral("00000002"), QStringLiteral("2-101"), QStringLiteral("钱七"), QStringLiteral("02"), 15);
+        storeBill(QStringLiteral("00000003"), QStringLiteral("1-9"), QStringLiteral("孙八"), QStringLiteral("01"), 0);
+        storeBill(QStringLiteral("00000004"), QStringLiteral("1-10"), QStringLiteral("周九"), QStringLiteral("02"), 8);
+        Payments::pay(DemoDM(), QStringLiteral("00000004"), QStringLiteral("收据"), QStringLiteral("微信"),
+                      QDateTime(QDate(2024, 3, 20), QTime(9, 30, 15)));
+        RecordingDialogs dialogs;
+        TCollectionTab tab;
+        tab.reload();
+
+        struct Print
+        {
+            const char *button;
+            const char *shot;
+            QStringList pieces;
+            QStringList absent;
+        };
+        const QList<Print> prints{
+            {"cPrintArrears", "24-printed-arrears",
+             {QStringLiteral("欠费清单"), QStringLiteral("2-101"), QStringLiteral("10-202"), QStringLiteral("23.80"),
+              QStringLiteral("15.00"), QStringLiteral("2024年02月"), QStringLiteral("合计：2户，2张收据，欠费38.80元"),
+              QStringLiteral("制表人："), QStringLiteral("审核人：")},
+             {QStringLiteral("孙八"), QStringLiteral("2024年2月")}},
+            {"cPrintTakings", "24-printed-takings-from-tab",
+             {QStringLiteral("收费日报"), QStringLiteral("2024-03-20 09:30"), QStringLiteral("8.00"),
+              QStringLiteral("NO.00000004"), QStringLiteral("微信：1笔，8.00元"), QStringLiteral("合计：1笔，8.00元"),
+              QStringLiteral("收款人："), QStringLiteral("财务：")},
+             {}},
+        };
+        for (const Print &p : prints) {
+            const QSet<QString> before = pdfOutputFiles();
+            dialogs.clear();
+            control<QPushButton>(&tab, p.button)->click();
+            QCOMPARE(dialogs.count(), 1);
+            QVERIFY2(dialogs.last().startsWith(QStringLiteral("已发送到打印机，任务号")), qPrintable(dialogs.last()));
+            const QStringList printed = newPdfOutputs(before);
+            QCOMPARE(printed.size(), 1);
+            pdfShotIfAsked(printed.first(), QString::fromUtf8(p.shot));
+            QCOMPARE(pdfPageCount(printed.first()), 1);
+            const QString text = pdfText(printed.first());
+            QVERIFY2(text.contains(QStringLiteral("第1页 共1页")), qPrintable(text));
+            QVERIFY2(!text.contains(QStringLiteral("Sheet1")) && !text.contains(QStringLiteral("Page 1")), qPrintable(text));
+            for (const QString &piece : p.pieces)
+                QVERIFY2(text.contains(piece), qPrintable(piece + QLatin1Char('\n') + text));
+            for (const QString &piece : p.absent)
+                QVERIFY2(!text.contains(piece), qPrintable(piece + QLatin1Char('\n') + text));
+            if (QString::fromUtf8(p.button) == QLatin1String("cPrintArrears"))
+                QVERIFY2(text.indexOf(QStringLiteral("2-101")) < text.indexOf(QStringLiteral("10-202")), qPrintable(text));
+        }
     }
 };
 

@@ -252,6 +252,35 @@ private slots:
         QCOMPARE(after.count, 4);
     }
 
+    // An opening month billed at 0.00 is owed by no one: not a line, not a
+    // month, not a receipt of the count; household numbers come in the
+    // order people read them.
+    void arrearsWithoutZeroBillsInNaturalOrder()
+    {
+        Db db;
+        for (const Bill &b : QList<Bill>{
+                 {"00000011", "阳光小区", "10-202", "赵六", "2026", "08", 0, ReceiptTerms::kUnpaid, true},
+                 {"00000012", "阳光小区", "10-202", "赵六", "2026", "09", 20, ReceiptTerms::kUnpaid, false},
+                 {"00000013", "阳光小区", "2-101", "钱七", "2026", "08", 0.004, ReceiptTerms::kUnpaid, false},
+                 {"00000014", "阳光小区", "2-101", "钱七", "2026", "09", 15.5, ReceiptTerms::kUnpaid, false},
+                 {"00000015", "阳光小区", "1-9", "孙八", "2026", "08", 0, ReceiptTerms::kUnpaid, false},
+                 {"00000016", "阳光小区", "1-10", "周九", "2026", "09", 8, ReceiptTerms::kUnpaid, false},
+             })
+            store(b);
+        const Payments::Arrears a = Payments::arrears(DemoDM(), {});
+        QStringList got;
+        for (const auto &l : a.lines)
+            got << lineText(l);
+        QCOMPARE(got, (QStringList{"阳光小区/1-10/周九 1 8.00 [00000016]", "阳光小区/2-101/钱七 1 15.50 [00000014]",
+                                   "阳光小区/10-202/赵六 1 20.00 [00000012]"}));
+        QCOMPARE(a.count, 3);
+        QCOMPARE(a.total, 43.5);
+        // Filtered to the month of the opening bills: nothing owed.
+        const Payments::Arrears opening = Payments::arrears(DemoDM(), {{}, {}, 202608, 202608});
+        QCOMPARE(opening.lines.size(), 0);
+        QCOMPARE(opening.count, 0);
+    }
+
     // The arrears query reads the unpaid receipts through their own index.
     void arrearsUseTheUnpaidIndex()
     {

@@ -142,4 +142,16 @@ inline QString pdfText(const QString &pdf)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The pages of a PDF file as pictures (PNG, 80 dpi) named name-1.png ... in
+// the screenshot folder, when MTRFEE_SHOT_DIR names one.
+inline void pdfShotIfAsked(const QString &pdf, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("MTRFEE_SHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), pdf,
+                                                   QDir(dir).filePath(name)});
+}
+
 } // namespace PrintFixture

@@ -129,7 +129,9 @@ void TestRegisterTab::printSendsTheListAsOneJob()
     TRegisterTab tab;
     const QSet<QString> before = TestPrintServer::shared().outputFiles();
     control<QPushButton>(&tab, "cPrint")->click();
-    QVERIFY2(dialogs.count() == 0, qPrintable(dialogs.last()));
+    // The one message says the job went, with its number.
+    QCOMPARE(dialogs.count(), 1);
+    QVERIFY2(dialogs.last().startsWith(QStringLiteral("已发送到打印机，任务号")), qPrintable(dialogs.last()));
     const QStringList printed = TestPrintServer::shared().newOutputs(before);
     QCOMPARE(printed.size(), 1);
     QProcess text;
@@ -137,7 +139,7 @@ void TestRegisterTab::printSendsTheListAsOneJob()
     QVERIFY(text.waitForFinished(30000));
     const QString page = QString::fromUtf8(text.readAllStandardOutput());
     for (const char *part : {"收据号码使用情况 销售单 00000001 至 00000010", "No.00000001", "No.00000010", "读数抄错",
-                             "金额有误；红冲单 No.00000007", "冲 No.00000003", "合计"})
+                             "金额有误；红冲单 No.00000007", "冲 No.00000003", "合计", "第1页 共", "制表人：", "审核人："})
         QVERIFY2(page.contains(QString::fromUtf8(part)), qPrintable(page));
 }
 
