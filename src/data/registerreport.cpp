@@ -224,7 +224,7 @@ QStringList line(const Line &l)
 {
     const bool hasReceipt = l.state != NumberRegister::kMissing || !l.where.isEmpty();
     const QString month = l.nf.isEmpty() && l.yf.isEmpty() ? QString()
-                                                           : DateText::monthText(l.nf, l.yf, DateText::MonthDigits::Unpadded);
+                                                           : DateText::monthText(l.nf, l.yf);
     return {l.sjxh,
             l.state,
             l.bhmc,

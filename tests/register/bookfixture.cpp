@@ -59,16 +59,16 @@ QList<Expected> build()
     const QString history = QStringLiteral("历史收据");
     const QString voided = QStringLiteral("作废收据");
     return {
-        {"00000001", NumberRegister::kIssued, "住户1", "2024年1月", history, 0},
-        {"00000002", NumberRegister::kVoided, "住户2", "2024年1月", voided, 0},
-        {"00000003", NumberRegister::kReversed, "住户3", "2024年1月", history, 0},
-        {"00000004", NumberRegister::kIssued, "住户4", "2024年1月", history, 3},
-        {"00000005", NumberRegister::kVoided, "住户5", "2024年1月", voided, 0},
-        {"00000006", NumberRegister::kIssued, "住户6", "2024年1月", history, 0},
-        {"00000007", NumberRegister::kReversing, "住户3", "2024年1月", history, 0},
-        {"00000008", NumberRegister::kIssued, "住户1", "2024年2月", current, 1},
-        {"00000009", NumberRegister::kIssued, "住户2", "2024年2月", current, 0},
-        {"00000010", NumberRegister::kLost, "住户3", "2024年3月", QString(), 0},   // the month of the lost receipt
+        {"00000001", NumberRegister::kIssued, "住户1", "2024年01月", history, 0},
+        {"00000002", NumberRegister::kVoided, "住户2", "2024年01月", voided, 0},
+        {"00000003", NumberRegister::kReversed, "住户3", "2024年01月", history, 0},
+        {"00000004", NumberRegister::kIssued, "住户4", "2024年01月", history, 3},
+        {"00000005", NumberRegister::kVoided, "住户5", "2024年01月", voided, 0},
+        {"00000006", NumberRegister::kIssued, "住户6", "2024年01月", history, 0},
+        {"00000007", NumberRegister::kReversing, "住户3", "2024年01月", history, 0},
+        {"00000008", NumberRegister::kIssued, "住户1", "2024年02月", current, 1},
+        {"00000009", NumberRegister::kIssued, "住户2", "2024年02月", current, 0},
+        {"00000010", NumberRegister::kLost, "住户3", "2024年03月", QString(), 0},   // the month of the lost receipt
     };
 }
 
