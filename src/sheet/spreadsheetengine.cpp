@@ -295,6 +295,7 @@ struct Engine
     bool hookInstalled = false;
     std::unique_ptr<QLockFile> profileLock;
     Watchdog watchdog;
+    int copies = 0;   // private copies made in this run
 
     QString executable() const
     {
@@ -403,6 +404,31 @@ struct Engine
     }
 
     pid_t pid() const { return running() ? pid_t(process->processId()) : 0; }
+
+    // A copy of the file at path in this run's folder, for the application
+    // to open instead of the file itself; it keeps the file's extension,
+    // which tells the application the format. Throws AppError when the file
+    // cannot be read or the copy made.
+    QString privateCopy(const QString &path)
+    {
+        const QString files = runDir + QStringLiteral("/files");
+        if (runDir.isEmpty() || !makePrivateDir(files))
+            throw AppError(QStringLiteral("无法打开文件：%1（表格程序的工作文件夹不可用）").arg(QDir::toNativeSeparators(path)));
+        const QString suffix = QFileInfo(path).suffix();
+        const QString copy = QStringLiteral("%1/book-%2%3")
+                                 .arg(files)
+                                 .arg(++copies)
+                                 .arg(suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+        QFile::remove(copy);
+        QFile source(path);
+        if (!source.copy(copy)) {
+            const QString why = source.errorString();
+            QFile::remove(copy);
+            throw AppError(QStringLiteral("无法打开文件：%1（%2）").arg(QDir::toNativeSeparators(path), why));
+        }
+        QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return copy;
+    }
 
     // Runs one call to the application under the time limit. A call that
     // passes it has had the application ended: the call fails, the
@@ -600,6 +626,9 @@ struct SpreadsheetWorkbook::Impl
 {
     QString path;
     Reference<lang::XComponent> doc;
+    // The private copy the application opened instead of the file at path
+    // ("" for a new workbook); removed when the workbook is closed.
+    QString copy;
 
     Reference<sheet::XSpreadsheet> firstSheet() const
     {
@@ -878,7 +907,19 @@ void SpreadsheetWorkbook::exportFirstSheetPdf(const QString &path)
 
 void SpreadsheetWorkbook::close()
 {
-    if (!d || !d->doc.is())
+    if (!d)
+        return;
+    struct RemoveCopy
+    {
+        QString &copy;
+        ~RemoveCopy()
+        {
+            if (!copy.isEmpty())
+                QFile::remove(copy);
+            copy.clear();
+        }
+    } removeCopy{d->copy};
+    if (!d->doc.is())
         return;
     Reference<lang::XComponent> doc = d->doc;
     d->doc.clear();
@@ -944,11 +985,13 @@ static QString loadedFilter(const Reference<lang::XComponent> &doc)
     return {};
 }
 
-static Reference<lang::XComponent> loadHidden(const QString &path)
+// Loads the file at copy (the private copy of the file at path, which names
+// it in messages).
+static Reference<lang::XComponent> loadHidden(const QString &path, const QString &copy)
 {
     Reference<frame::XComponentLoader> loader(engine().desktop, UNO_QUERY_THROW);
     uno::Sequence<beans::PropertyValue> args = props({prop("Hidden", uno::Any(true)), prop("ReadOnly", uno::Any(false))});
-    Reference<lang::XComponent> doc = loader->loadComponentFromURL(fileUrl(path), rtl::OUString("_blank"), 0, args);
+    Reference<lang::XComponent> doc = loader->loadComponentFromURL(fileUrl(copy), rtl::OUString("_blank"), 0, args);
     if (!doc.is())
         throw AppError(QStringLiteral("无法打开文件：%1").arg(path));
     // A workbook with at least one worksheet, read as one.
@@ -976,22 +1019,33 @@ std::unique_ptr<SpreadsheetWorkbook> SpreadsheetEngine::open(const QString &path
         throw notASpreadsheet(path);
     Engine &e = engine();
     e.ensure();
-    Reference<lang::XComponent> doc;
-    try {
-        doc = e.timed([&] { return loadHidden(path); });
-    } catch (const AppError &) {
-        throw;
-    } catch (const uno::RuntimeException &ex) {
-        // The application may have died since the last call: start it once more.
-        if (e.alive())
-            throw AppError(QStringLiteral("无法打开文件 %1：%2").arg(path, describe(ex)));
-        e.ensure();
-        doc = guarded(QStringLiteral("无法打开文件 %1").arg(path), [&] { return loadHidden(path); });
-    } catch (const uno::Exception &ex) {
-        throw AppError(QStringLiteral("无法打开文件 %1：%2").arg(path, describe(ex)));
-    }
+    // Every workbook is only read from its file (what is written goes to
+    // another file through saveAs), so the application works on a private
+    // copy: the file itself is never locked, and a lock another program holds
+    // on it (a clerk editing the template, or the lock file of a program that
+    // died) cannot keep it from being filled.
     auto impl = std::make_unique<SpreadsheetWorkbook::Impl>();
     impl->path = path;
+    impl->copy = e.privateCopy(path);
+    Reference<lang::XComponent> doc;
+    try {
+        try {
+            doc = e.timed([&] { return loadHidden(path, impl->copy); });
+        } catch (const AppError &) {
+            throw;
+        } catch (const uno::RuntimeException &ex) {
+            // The application may have died since the last call: start it once more.
+            if (e.alive())
+                throw AppError(QStringLiteral("无法打开文件 %1：%2").arg(path, describe(ex)));
+            e.ensure();
+            doc = guarded(QStringLiteral("无法打开文件 %1").arg(path), [&] { return loadHidden(path, impl->copy); });
+        } catch (const uno::Exception &ex) {
+            throw AppError(QStringLiteral("无法打开文件 %1：%2").arg(path, describe(ex)));
+        }
+    } catch (...) {
+        QFile::remove(impl->copy);
+        throw;
+    }
     impl->doc = doc;
     return std::unique_ptr<SpreadsheetWorkbook>(new SpreadsheetWorkbook(std::move(impl)));
 }
