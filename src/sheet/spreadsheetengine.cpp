@@ -1,5 +1,7 @@
 #include "sheet/spreadsheetengine.h"
 
+#include "sheet/rowsheet.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,6 +28,10 @@
 #include <unistd.h>
 
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/lang/Locale.hpp>
+#include <com/sun/star/util/XNumberFormats.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
@@ -684,21 +690,11 @@ static void restrictToOwner(const QString &path)
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-// Whether the text is a plain decimal number, and its value.
-static bool plainNumber(const QString &text, double *value)
-{
-    static const QRegularExpression number(QStringLiteral("^-?(\\d+\\.?\\d*|\\.\\d+)$"));
-    bool ok = false;
-    if (number.match(text).hasMatch())
-        *value = text.toDouble(&ok);
-    return ok;
-}
-
 // A plain decimal number goes in as a number, everything else as text.
 static void writeCell(const Reference<table::XCell> &c, const QString &text)
 {
     double v = 0;
-    if (plainNumber(text, &v)) {
+    if (RowSheet::plainNumber(text, &v)) {
         c->setValue(v);
         return;
     }
@@ -724,22 +720,36 @@ void SpreadsheetWorkbook::setCellTexts(int sheet, const QList<CellWrite> &cells)
     });
 }
 
-void SpreadsheetWorkbook::setRows(int sheet, int firstRow, const QList<QStringList> &rows)
+void SpreadsheetWorkbook::setValues(int sheet, int firstRow, const QList<QList<Value>> &rows)
 {
     if (firstRow < 1)
         throw AppError(QStringLiteral("单元格位置不对：%1行").arg(firstRow));
     if (rows.isEmpty())
         return;
     int width = 1;
-    for (const QStringList &r : rows)
+    for (const QList<Value> &r : rows)
         width = std::max(width, int(r.size()));
     uno::Sequence<uno::Sequence<uno::Any>> data(rows.size());
+    // The runs of money cells, column by column: {column, first row, last row} (from 0).
+    struct Run
+    {
+        int column, first, last;
+    };
+    QList<Run> money;
+    QList<int> openRun(width, -1);   // per column: the index in money of its open run
     for (int i = 0; i < rows.size(); ++i) {
         uno::Sequence<uno::Any> line(width);
         for (int c = 0; c < width; ++c) {
-            const QString text = c < rows[i].size() ? rows[i][c] : QString();
-            double v = 0;
-            line.getArray()[c] = plainNumber(text, &v) ? uno::Any(v) : uno::Any(ou(text));
+            const Value v = c < rows[i].size() ? rows[i][c] : Value{};
+            line.getArray()[c] = v.type == Value::Type::Text ? uno::Any(ou(v.text)) : uno::Any(v.number);
+            if (v.type != Value::Type::Money) {
+                openRun[c] = -1;
+            } else if (openRun[c] >= 0) {
+                money[openRun[c]].last = i;
+            } else {
+                openRun[c] = int(money.size());
+                money.append({c, i, i});
+            }
         }
         data.getArray()[i] = line;
     }
@@ -748,6 +758,21 @@ void SpreadsheetWorkbook::setRows(int sheet, int firstRow, const QList<QStringLi
         Reference<sheet::XCellRangeData> cells(
             range->getCellRangeByPosition(0, firstRow - 1, width - 1, firstRow - 1 + rows.size() - 1), UNO_QUERY_THROW);
         cells->setDataArray(data);
+        if (money.isEmpty())
+            return;
+        Reference<util::XNumberFormatsSupplier> supplier(d->doc, UNO_QUERY_THROW);
+        Reference<util::XNumberFormats> formats = supplier->getNumberFormats();
+        const lang::Locale locale;
+        const rtl::OUString twoDecimals("0.00");
+        sal_Int32 key = formats->queryKey(twoDecimals, locale, false);
+        if (key < 0)
+            key = formats->addNew(twoDecimals, locale);
+        for (const Run &r : money) {
+            Reference<beans::XPropertySet> cellsOfRun(
+                range->getCellRangeByPosition(r.column, firstRow - 1 + r.first, r.column, firstRow - 1 + r.last),
+                UNO_QUERY_THROW);
+            cellsOfRun->setPropertyValue(rtl::OUString("NumberFormat"), uno::Any(key));
+        }
     });
 }
 
