@@ -278,8 +278,8 @@ const Bench::Register history1m(QStringLiteral("history-1m"), [] {
     Dialogs::setHandler(nullptr);
 }, true);
 
-// The export of 65,000 receipts to .xlsx through the spreadsheet engine,
-// warm, from the click until the file is complete.
+// The export of 65,000 receipts to .xlsx, written directly and through the
+// spreadsheet engine (warm), from the click until the file is complete.
 const Bench::Register historyExport65k(QStringLiteral("history-export-65k"), [] {
     BenchDatabase b;
     b.seedHistory(65000);
@@ -302,12 +302,20 @@ const Bench::Register historyExport65k(QStringLiteral("history-export-65k"), [] 
     tab.services().chooseSavePath = [path](const QString &) { return path; };
     auto removeFile = [path] { QFile::remove(path); };
     QPushButton *exportButton = control<QPushButton>(f, "SpeedButton29");
-    exportButton->click();   // warm-up: the engine loads its spreadsheet part
-    removeFile();
-    Bench::report(QStringLiteral("history-export-65k-xlsx"),
-                  Bench::medianMs(3, [&] { exportButton->click(); }, removeFile));
-    if (!QFileInfo(path).isFile())
-        std::fprintf(stderr, "bench: the engine wrote no file\n");
+    // The export as the program writes it (.xlsx directly), then the same
+    // through the engine as it was written before, in the same run.
+    const QList<std::pair<QString, WorkbookExport::Writer>> writers{
+        {QStringLiteral("history-export-65k-xlsx"), WorkbookExport::fileWriter()},
+        {QStringLiteral("history-export-65k-xlsx-engine"), WorkbookExport::engineWriter()},
+    };
+    for (const auto &[name, writer] : writers) {
+        tab.services().writeWorkbook = writer;
+        exportButton->click();   // warm-up: the engine loads its spreadsheet part
+        removeFile();
+        Bench::report(name, Bench::medianMs(3, [&] { exportButton->click(); }, removeFile));
+        if (!QFileInfo(path).isFile())
+            std::fprintf(stderr, "bench: %s wrote no file\n", qPrintable(name));
+    }
     Bench::reportValue(QStringLiteral("history-export-65k-rss-peak"), rssMb("VmHWM:"), "MB");
     // The least work: every row of the result read with its 25 columns.
     Bench::report(QStringLiteral("history-export-65k-xlsx-bare"), Bench::medianMs(3, [] {

@@ -5,7 +5,6 @@
 #include "sheet/sheetfile.h"
 #include "sheet/spreadsheetengine.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace RowSheet {
@@ -105,10 +104,29 @@ QList<QList<Kind>> Columns::kindsOf(const QList<QStringList> &rows) const
 
 bool plainNumber(const QString &text, double *value)
 {
-    static const QRegularExpression number(QStringLiteral("^-?(\\d+\\.?\\d*|\\.\\d+)$"));
+    // -?(digits[.digits?] | .digits): checked by hand, for every cell of
+    // a long list.
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    if (i < n && text[i] == u'-')
+        ++i;
+    qsizetype digits = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else if (c == u'.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    if (digits == 0)
+        return false;
     bool ok = false;
-    if (number.match(text).hasMatch())
-        *value = text.toDouble(&ok);
+    const double v = text.toDouble(&ok);
+    if (ok)
+        *value = v;
     return ok;
 }
 

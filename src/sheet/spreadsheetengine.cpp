@@ -1,5 +1,6 @@
 #include "sheet/spreadsheetengine.h"
 
+#include "sheet/enginewait.h"
 #include "sheet/rowsheet.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <ftw.h>
 #include <mutex>
+#include <optional>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -442,6 +444,10 @@ struct Engine
     template <typename F>
     auto timed(F &&f, int ms = -1) -> decltype(f())
     {
+        // One call at a time: a call made from an event handled while
+        // another waits would take over its time limit.
+        if (EngineWait::busy())
+            throw AppError(EngineWait::kBusyMessage);
         const int limit = ms < 0 ? callTimeoutMs : ms;
         watchdog.arm(pid(), limit);
         struct Disarm
@@ -464,13 +470,15 @@ struct Engine
             throw EngineNotAnswering(kEngineNotAnsweringMessage.arg((limit + 999) / 1000));
         };
         try {
+            // On a thread of its own while the window goes on painting.
             if constexpr (std::is_void_v<decltype(f())>) {
-                f();
+                EngineWait::run([&] { f(); });
                 timedOut();
             } else {
-                auto result = f();
+                std::optional<decltype(f())> result;
+                EngineWait::run([&] { result.emplace(f()); });
                 timedOut();
-                return result;
+                return std::move(*result);
             }
         } catch (const EngineNotAnswering &) {
             throw;

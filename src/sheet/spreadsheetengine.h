@@ -9,8 +9,10 @@
 
 // The spreadsheet application the program prints and exports through:
 // LibreOffice, run once per program as a hidden process with its own
-// profile and driven over a pipe. Every call runs on the user-interface
-// thread and blocks until the application answers.
+// profile and driven over a pipe. Every call blocks its caller until the
+// application answers; called from the user-interface thread, the call
+// itself runs on a thread of its own meanwhile, and the window goes on
+// painting and shows "请稍候" (EngineWait). One call runs at a time.
 //
 // A call throws EngineUnavailable when the application cannot be started or
 // reached in time (the caller shows "请确认您已安装Excel"), and AppError for
