@@ -156,12 +156,14 @@ private slots:
         QFETCH(QString, name);
         QTemporaryDir dir;
         const QString path = dir.filePath(name);
-        Rows rows({{"0012", "王五", 23.8, "2026"}, {"1-101", "_x0041_赵六", qlonglong(100), QVariant()}});
+        // Markup, spaces at the ends and the format's own escape sequence
+        // come back as they were.
+        Rows rows({{"0012", " 王五 ", 23.8, "2026"}, {"1-101", "_x0041_赵<六>&", qlonglong(100), QVariant()}});
         WorkbookExport::fileWriter()(path, rows);
         const QList<QStringList> back = SpreadsheetEngine::open(path)->sheetTexts(1);
         QCOMPARE(back, (QList<QStringList>{{"bhh", "bhmc", "cost", "nf"},
-                                            {"0012", "王五", "23.8", "2026"},
-                                            {"1-101", "_x0041_赵六", "100", ""}}));
+                                            {"0012", " 王五 ", "23.8", "2026"},
+                                            {"1-101", "_x0041_赵<六>&", "100", ""}}));
         auto book = SpreadsheetEngine::open(path);
         QVERIFY(!book->cellIsNumber(2, 1));
         QVERIFY(!book->cellIsNumber(2, 4));
