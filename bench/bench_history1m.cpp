@@ -30,6 +30,7 @@
 #include <QTableView>
 #include <QRadioButton>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -315,6 +316,16 @@ const Bench::Register historyExport65k(QStringLiteral("history-export-65k"), [] 
         Bench::report(name, Bench::medianMs(3, [&] { exportButton->click(); }, removeFile));
         if (!QFileInfo(path).isFile())
             std::fprintf(stderr, "bench: %s wrote no file\n", qPrintable(name));
+        // The processor time of this process for one more export: on a busy
+        // machine the time it would take alone (the engine's own time is in
+        // its process and not counted).
+        removeFile();
+        timespec before{}, after{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+        exportButton->click();
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+        Bench::reportValue(name + QStringLiteral("-cpu"),
+                           (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6, "ms");
     }
     Bench::reportValue(QStringLiteral("history-export-65k-rss-peak"), rssMb("VmHWM:"), "MB");
     // The least work: every row of the result read with its 25 columns.

@@ -46,9 +46,10 @@ public:
     }
 };
 
+// The user-interface thread of a widget application that is not going.
 bool onWidgetThread()
 {
-    return qobject_cast<QApplication *>(QCoreApplication::instance())
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) && !QCoreApplication::closingDown()
            && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
