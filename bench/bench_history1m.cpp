@@ -30,6 +30,7 @@
 #include <QTableView>
 #include <QRadioButton>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -278,8 +279,8 @@ const Bench::Register history1m(QStringLiteral("history-1m"), [] {
     Dialogs::setHandler(nullptr);
 }, true);
 
-// The export of 65,000 receipts to .xlsx through the spreadsheet engine,
-// warm, from the click until the file is complete.
+// The export of 65,000 receipts to .xlsx, written directly and through the
+// spreadsheet engine (warm), from the click until the file is complete.
 const Bench::Register historyExport65k(QStringLiteral("history-export-65k"), [] {
     BenchDatabase b;
     b.seedHistory(65000);
@@ -302,12 +303,30 @@ const Bench::Register historyExport65k(QStringLiteral("history-export-65k"), [] 
     tab.services().chooseSavePath = [path](const QString &) { return path; };
     auto removeFile = [path] { QFile::remove(path); };
     QPushButton *exportButton = control<QPushButton>(f, "SpeedButton29");
-    exportButton->click();   // warm-up: the engine loads its spreadsheet part
-    removeFile();
-    Bench::report(QStringLiteral("history-export-65k-xlsx"),
-                  Bench::medianMs(3, [&] { exportButton->click(); }, removeFile));
-    if (!QFileInfo(path).isFile())
-        std::fprintf(stderr, "bench: the engine wrote no file\n");
+    // The export as the program writes it (.xlsx directly), then the same
+    // through the engine as it was written before, in the same run.
+    const QList<std::pair<QString, WorkbookExport::Writer>> writers{
+        {QStringLiteral("history-export-65k-xlsx"), WorkbookExport::fileWriter()},
+        {QStringLiteral("history-export-65k-xlsx-engine"), WorkbookExport::engineWriter()},
+    };
+    for (const auto &[name, writer] : writers) {
+        tab.services().writeWorkbook = writer;
+        exportButton->click();   // warm-up: the engine loads its spreadsheet part
+        removeFile();
+        Bench::report(name, Bench::medianMs(3, [&] { exportButton->click(); }, removeFile));
+        if (!QFileInfo(path).isFile())
+            std::fprintf(stderr, "bench: %s wrote no file\n", qPrintable(name));
+        // The processor time of this process for one more export: on a busy
+        // machine the time it would take alone (the engine's own time is in
+        // its process and not counted).
+        removeFile();
+        timespec before{}, after{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+        exportButton->click();
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+        Bench::reportValue(name + QStringLiteral("-cpu"),
+                           (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6, "ms");
+    }
     Bench::reportValue(QStringLiteral("history-export-65k-rss-peak"), rssMb("VmHWM:"), "MB");
     // The least work: every row of the result read with its 25 columns.
     Bench::report(QStringLiteral("history-export-65k-xlsx-bare"), Bench::medianMs(3, [] {

@@ -7,7 +7,7 @@ PACKAGES=(
   # build
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
-  qt6-pdf-dev libqt6sql6-sqlite libgl-dev libsodium-dev
+  qt6-pdf-dev libqt6sql6-sqlite libgl-dev libsodium-dev zlib1g-dev
   # runtime look and language
   qt6-translations-l10n fonts-noto-cjk qt6-qpa-plugins
   # tools for tests, screenshots and the pinyin table generator

@@ -8,10 +8,88 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMimeDatabase>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <memory>
+
+namespace TemplateEditing {
+
+Way decide(const Facts &facts)
+{
+    if (!facts.templateExists)
+        return Way::NoTemplate;
+    if (!facts.calc.isEmpty())
+        return Way::Calc;
+    // LibreOffice named as the desktop's choice is the same LibreOffice
+    // without a window: it would start, fail and show nothing.
+    if (!facts.desktopDefault.isEmpty() && !isLibreOfficeEntry(facts.desktopDefault))
+        return Way::Desktop;
+    return Way::NothingToEdit;
+}
+
+QString calcWithWindow(const QString &programDir)
+{
+    const QDir dir(programDir);
+    const QString soffice = dir.filePath(QStringLiteral("soffice"));
+    if (!QFileInfo(soffice).isExecutable() || !QFileInfo(dir.filePath(QStringLiteral("libsclo.so"))).isFile())
+        return {};
+    // The plug-ins that draw windows; the headless one is built in.
+    static const QRegularExpression windowPlugin(QStringLiteral("^libvclplug_(gen|gtk3|gtk4|kf5|kf6|qt5|qt6)lo\\.so$"));
+    const QStringList plugins = dir.entryList({QStringLiteral("libvclplug_*")}, QDir::Files);
+    for (const QString &name : plugins)
+        if (windowPlugin.match(name).hasMatch())
+            return soffice;
+    return {};
+}
+
+bool isLibreOfficeEntry(const QString &desktopFile)
+{
+    return desktopFile.startsWith(QStringLiteral("libreoffice"), Qt::CaseInsensitive);
+}
+
+namespace {
+
+// The LibreOffice program folder: where the soffice on the path lives, else
+// Debian's.
+QString libreOfficeProgramDir()
+{
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (!onPath.isEmpty()) {
+        const QFileInfo real(QFileInfo(onPath).canonicalFilePath());
+        if (QFileInfo(real.dir().filePath(QStringLiteral("soffice.bin"))).isFile())
+            return real.absolutePath();
+    }
+    return QStringLiteral("/usr/lib/libreoffice/program");
+}
+
+// The desktop's default application for the file's type, as xdg-mime names
+// it ("" when it names none or is not there).
+QString desktopDefaultFor(const QString &path)
+{
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty())
+        return {};
+    const QString type = QMimeDatabase().mimeTypeForFile(path).name();
+    QProcess query;
+    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), type});
+    if (!query.waitForFinished(3000)) {
+        query.kill();
+        query.waitForFinished();
+        return {};
+    }
+    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(query.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+} // namespace TemplateEditing
 
 THelpTab::THelpTab(QWidget *parent) : QWidget(parent)
 {
@@ -49,8 +127,20 @@ THelpTab::THelpTab(QWidget *parent) : QWidget(parent)
     layout->addStretch();
     connect(m_help, &QPushButton::clicked, this, &THelpTab::SpeedButton34Click);
     connect(m_backup, &QPushButton::clicked, this, &THelpTab::SpeedButton36Click);
+    connect(m_template, &QPushButton::clicked, this, &THelpTab::SpeedButton35Click);
 
     openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    templateFacts = [](const QString &templatePath) {
+        TemplateEditing::Facts facts;
+        facts.templateExists = QFileInfo(templatePath).isFile();
+        facts.calc = TemplateEditing::calcWithWindow(TemplateEditing::libreOfficeProgramDir());
+        if (facts.calc.isEmpty())
+            facts.desktopDefault = TemplateEditing::desktopDefaultFor(templatePath);
+        return facts;
+    };
+    startDetached = [](const QString &program, const QStringList &arguments) {
+        return QProcess::startDetached(program, arguments);
+    };
     runDialog = [](TFormxtbf *dialog) { dialog->exec(); };
 }
 
@@ -72,4 +162,32 @@ void THelpTab::SpeedButton34Click()
     if (!openUrl || !openUrl(QUrl::fromLocalFile(path)))
         Dialogs::message(QStringLiteral("无法打开使用手册 %1：系统中没有能打开网页文件的程序。")
                              .arg(QDir::toNativeSeparators(path)));
+}
+
+void THelpTab::SpeedButton35Click()
+{
+    using namespace TemplateEditing;
+    const QString path = AppPaths::inProgramDir(AppPaths::kTemplateFileName);
+    const QString shown = QDir::toNativeSeparators(path);
+    const Facts facts = templateFacts ? templateFacts(path) : Facts{};
+    switch (decide(facts)) {
+    case Way::NoTemplate:
+        Dialogs::message(QStringLiteral("找不到单据模版 %1，请重新安装本程序。").arg(shown));
+        return;
+    case Way::Calc:
+        // On its own: it stays open (and holds its lock on the template)
+        // only until the clerk closes it, whatever this program does.
+        if (!startDetached || !startDetached(facts.calc, {QStringLiteral("--calc"), QStringLiteral("--nologo"), path}))
+            Dialogs::message(QStringLiteral("无法启动 LibreOffice Calc（%1），单据模版没有打开。").arg(facts.calc));
+        return;
+    case Way::Desktop:
+        if (!openUrl || !openUrl(QUrl::fromLocalFile(path)))
+            Dialogs::message(QStringLiteral("无法用系统默认的表格程序打开单据模版 %1。%2")
+                                 .arg(shown, kInstallCalcMessage));
+        return;
+    case Way::NothingToEdit:
+        Dialogs::message(kInstallCalcMessage
+                         + QStringLiteral("（软件包 libreoffice-calc）：本机的表格程序只能在后台打印单据，不能显示窗口。"));
+        return;
+    }
 }

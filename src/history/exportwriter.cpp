@@ -1,6 +1,7 @@
 #include "history/exportwriter.h"
 
 #include "common/apperror.h"
+#include "sheet/directsheet.h"
 #include "sheet/spreadsheetengine.h"
 
 #include <QFile>
@@ -8,6 +9,50 @@
 #include <memory>
 
 namespace WorkbookExport {
+
+namespace {
+
+// The rows straight into the file: numbers (as the database holds them) as
+// numbers, everything else as text.
+void writeDirect(const QString &path, RowSource &rows)
+{
+    const std::unique_ptr<DirectSheet::Writer> out = DirectSheet::Writer::create(path);
+    auto put = [&out](const Row &row) {
+        for (const QVariant &v : row) {
+            switch (v.typeId()) {
+            case QMetaType::Double:
+            case QMetaType::LongLong:
+                out->number(v.toDouble());
+                break;
+            default:
+                out->text(cellText(v));
+            }
+        }
+        out->endRow();
+    };
+    put(rows.titles());
+    for (;;) {
+        const QList<Row> block = rows.next(kBlockRows);
+        if (block.isEmpty())
+            break;
+        for (const Row &row : block)
+            put(row);
+    }
+    out->finish();
+}
+
+} // namespace
+
+Writer fileWriter()
+{
+    const Writer engine = engineWriter();
+    return [engine](const QString &path, RowSource &rows) {
+        if (DirectSheet::writesDirectly(path))
+            writeDirect(path, rows);
+        else
+            engine(path, rows);
+    };
+}
 
 Writer engineWriter()
 {

@@ -31,13 +31,17 @@ QString cannotWrite(const QString &path)
 bool isSpreadsheetFormat(const QString &path)
 {
     const QString ext = suffixOf(path);
-    return ext == QLatin1String("xls") || ext == QLatin1String("xlsx") || ext == QLatin1String("ods");
+    return ext == QLatin1String("xls") || ext == QLatin1String("xlsx") || ext == QLatin1String("ods")
+           || ext == QLatin1String("csv");
 }
 
 qint64 formatRowLimit(const QString &path)
 {
     const QString ext = suffixOf(path);
-    return ext == QLatin1String("xlsx") || ext == QLatin1String("ods") ? kLargeRows : kXlsRows;
+    // A .csv file has no limit of its own; spreadsheet programs read no more
+    // rows of it than of their own formats.
+    return ext == QLatin1String("xlsx") || ext == QLatin1String("ods") || ext == QLatin1String("csv") ? kLargeRows
+                                                                                                    : kXlsRows;
 }
 
 QString tooLargeMessage(const QString &path, qint64 rows)
@@ -45,7 +49,7 @@ QString tooLargeMessage(const QString &path, qint64 rows)
     if (rows <= formatRowLimit(path))
         return QString();
     QString ext = suffixOf(path);
-    if (ext != QLatin1String("xlsx") && ext != QLatin1String("ods"))
+    if (ext != QLatin1String("xlsx") && ext != QLatin1String("ods") && ext != QLatin1String("csv"))
         ext = QStringLiteral("xls");
     QString text = QStringLiteral("要导出的数据共%1行（含标题行），超过了 .%2 格式一张工作表最多能存的%3行，没有写入任何文件。")
                        .arg(rows)

@@ -10,12 +10,13 @@
 // it at the end).
 namespace SheetFile {
 
-// Whether the path names a format the engine writes (.xls, .xlsx, .ods).
+// Whether the path names a format lists are written in (.xls, .xlsx, .ods
+// through the engine or directly, .csv directly).
 bool isSpreadsheetFormat(const QString &path);
 
 // The most rows (titles included) one sheet of the format the path's
-// extension names can hold: 65,536 for .xls, 1,048,576 for .xlsx and .ods;
-// any other extension counts as .xls.
+// extension names can hold: 65,536 for .xls, 1,048,576 for .xlsx, .ods and
+// .csv; any other extension counts as .xls.
 qint64 formatRowLimit(const QString &path);
 
 // The message for `rows` rows (titles included) that the path's format

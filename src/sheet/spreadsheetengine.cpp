@@ -1,12 +1,14 @@
 #include "sheet/spreadsheetengine.h"
 
+#include "sheet/enginewait.h"
+#include "sheet/rowsheet.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QUrl>
 
 #include <QProcessEnvironment>
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <ftw.h>
 #include <mutex>
+#include <optional>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -26,6 +29,10 @@
 #include <unistd.h>
 
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/lang/Locale.hpp>
+#include <com/sun/star/util/XNumberFormats.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
@@ -295,6 +302,7 @@ struct Engine
     bool hookInstalled = false;
     std::unique_ptr<QLockFile> profileLock;
     Watchdog watchdog;
+    int copies = 0;   // private copies made in this run
 
     QString executable() const
     {
@@ -404,12 +412,41 @@ struct Engine
 
     pid_t pid() const { return running() ? pid_t(process->processId()) : 0; }
 
+    // A copy of the file at path in this run's folder, for the application
+    // to open instead of the file itself; it keeps the file's extension,
+    // which tells the application the format. Throws AppError when the file
+    // cannot be read or the copy made.
+    QString privateCopy(const QString &path)
+    {
+        const QString files = runDir + QStringLiteral("/files");
+        if (runDir.isEmpty() || !makePrivateDir(files))
+            throw AppError(QStringLiteral("无法打开文件：%1（表格程序的工作文件夹不可用）").arg(QDir::toNativeSeparators(path)));
+        const QString suffix = QFileInfo(path).suffix();
+        const QString copy = QStringLiteral("%1/book-%2%3")
+                                 .arg(files)
+                                 .arg(++copies)
+                                 .arg(suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+        QFile::remove(copy);
+        QFile source(path);
+        if (!source.copy(copy)) {
+            const QString why = source.errorString();
+            QFile::remove(copy);
+            throw AppError(QStringLiteral("无法打开文件：%1（%2）").arg(QDir::toNativeSeparators(path), why));
+        }
+        QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return copy;
+    }
+
     // Runs one call to the application under the time limit. A call that
     // passes it has had the application ended: the call fails, the
     // application is started afresh and EngineNotAnswering is thrown.
     template <typename F>
     auto timed(F &&f, int ms = -1) -> decltype(f())
     {
+        // One call at a time: a call made from an event handled while
+        // another waits would take over its time limit.
+        if (EngineWait::busy())
+            throw AppError(EngineWait::kBusyMessage);
         const int limit = ms < 0 ? callTimeoutMs : ms;
         watchdog.arm(pid(), limit);
         struct Disarm
@@ -432,13 +469,15 @@ struct Engine
             throw EngineNotAnswering(kEngineNotAnsweringMessage.arg((limit + 999) / 1000));
         };
         try {
+            // On a thread of its own while the window goes on painting.
             if constexpr (std::is_void_v<decltype(f())>) {
-                f();
+                EngineWait::run([&] { f(); });
                 timedOut();
             } else {
-                auto result = f();
+                std::optional<decltype(f())> result;
+                EngineWait::run([&] { result.emplace(f()); });
                 timedOut();
-                return result;
+                return std::move(*result);
             }
         } catch (const EngineNotAnswering &) {
             throw;
@@ -600,6 +639,9 @@ struct SpreadsheetWorkbook::Impl
 {
     QString path;
     Reference<lang::XComponent> doc;
+    // The private copy the application opened instead of the file at path
+    // ("" for a new workbook); removed when the workbook is closed.
+    QString copy;
 
     Reference<sheet::XSpreadsheet> firstSheet() const
     {
@@ -655,21 +697,11 @@ static void restrictToOwner(const QString &path)
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-// Whether the text is a plain decimal number, and its value.
-static bool plainNumber(const QString &text, double *value)
-{
-    static const QRegularExpression number(QStringLiteral("^-?(\\d+\\.?\\d*|\\.\\d+)$"));
-    bool ok = false;
-    if (number.match(text).hasMatch())
-        *value = text.toDouble(&ok);
-    return ok;
-}
-
 // A plain decimal number goes in as a number, everything else as text.
 static void writeCell(const Reference<table::XCell> &c, const QString &text)
 {
     double v = 0;
-    if (plainNumber(text, &v)) {
+    if (RowSheet::plainNumber(text, &v)) {
         c->setValue(v);
         return;
     }
@@ -695,22 +727,36 @@ void SpreadsheetWorkbook::setCellTexts(int sheet, const QList<CellWrite> &cells)
     });
 }
 
-void SpreadsheetWorkbook::setRows(int sheet, int firstRow, const QList<QStringList> &rows)
+void SpreadsheetWorkbook::setValues(int sheet, int firstRow, const QList<QList<Value>> &rows)
 {
     if (firstRow < 1)
         throw AppError(QStringLiteral("单元格位置不对：%1行").arg(firstRow));
     if (rows.isEmpty())
         return;
     int width = 1;
-    for (const QStringList &r : rows)
+    for (const QList<Value> &r : rows)
         width = std::max(width, int(r.size()));
     uno::Sequence<uno::Sequence<uno::Any>> data(rows.size());
+    // The runs of money cells, column by column: {column, first row, last row} (from 0).
+    struct Run
+    {
+        int column, first, last;
+    };
+    QList<Run> money;
+    QList<int> openRun(width, -1);   // per column: the index in money of its open run
     for (int i = 0; i < rows.size(); ++i) {
         uno::Sequence<uno::Any> line(width);
         for (int c = 0; c < width; ++c) {
-            const QString text = c < rows[i].size() ? rows[i][c] : QString();
-            double v = 0;
-            line.getArray()[c] = plainNumber(text, &v) ? uno::Any(v) : uno::Any(ou(text));
+            const Value v = c < rows[i].size() ? rows[i][c] : Value{};
+            line.getArray()[c] = v.type == Value::Type::Text ? uno::Any(ou(v.text)) : uno::Any(v.number);
+            if (v.type != Value::Type::Money) {
+                openRun[c] = -1;
+            } else if (openRun[c] >= 0) {
+                money[openRun[c]].last = i;
+            } else {
+                openRun[c] = int(money.size());
+                money.append({c, i, i});
+            }
         }
         data.getArray()[i] = line;
     }
@@ -719,6 +765,21 @@ void SpreadsheetWorkbook::setRows(int sheet, int firstRow, const QList<QStringLi
         Reference<sheet::XCellRangeData> cells(
             range->getCellRangeByPosition(0, firstRow - 1, width - 1, firstRow - 1 + rows.size() - 1), UNO_QUERY_THROW);
         cells->setDataArray(data);
+        if (money.isEmpty())
+            return;
+        Reference<util::XNumberFormatsSupplier> supplier(d->doc, UNO_QUERY_THROW);
+        Reference<util::XNumberFormats> formats = supplier->getNumberFormats();
+        const lang::Locale locale;
+        const rtl::OUString twoDecimals("0.00");
+        sal_Int32 key = formats->queryKey(twoDecimals, locale, false);
+        if (key < 0)
+            key = formats->addNew(twoDecimals, locale);
+        for (const Run &r : money) {
+            Reference<beans::XPropertySet> cellsOfRun(
+                range->getCellRangeByPosition(r.column, firstRow - 1 + r.first, r.column, firstRow - 1 + r.last),
+                UNO_QUERY_THROW);
+            cellsOfRun->setPropertyValue(rtl::OUString("NumberFormat"), uno::Any(key));
+        }
     });
 }
 
@@ -878,7 +939,19 @@ void SpreadsheetWorkbook::exportFirstSheetPdf(const QString &path)
 
 void SpreadsheetWorkbook::close()
 {
-    if (!d || !d->doc.is())
+    if (!d)
+        return;
+    struct RemoveCopy
+    {
+        QString &copy;
+        ~RemoveCopy()
+        {
+            if (!copy.isEmpty())
+                QFile::remove(copy);
+            copy.clear();
+        }
+    } removeCopy{d->copy};
+    if (!d->doc.is())
         return;
     Reference<lang::XComponent> doc = d->doc;
     d->doc.clear();
@@ -944,11 +1017,13 @@ static QString loadedFilter(const Reference<lang::XComponent> &doc)
     return {};
 }
 
-static Reference<lang::XComponent> loadHidden(const QString &path)
+// Loads the file at copy (the private copy of the file at path, which names
+// it in messages).
+static Reference<lang::XComponent> loadHidden(const QString &path, const QString &copy)
 {
     Reference<frame::XComponentLoader> loader(engine().desktop, UNO_QUERY_THROW);
     uno::Sequence<beans::PropertyValue> args = props({prop("Hidden", uno::Any(true)), prop("ReadOnly", uno::Any(false))});
-    Reference<lang::XComponent> doc = loader->loadComponentFromURL(fileUrl(path), rtl::OUString("_blank"), 0, args);
+    Reference<lang::XComponent> doc = loader->loadComponentFromURL(fileUrl(copy), rtl::OUString("_blank"), 0, args);
     if (!doc.is())
         throw AppError(QStringLiteral("无法打开文件：%1").arg(path));
     // A workbook with at least one worksheet, read as one.
@@ -976,22 +1051,33 @@ std::unique_ptr<SpreadsheetWorkbook> SpreadsheetEngine::open(const QString &path
         throw notASpreadsheet(path);
     Engine &e = engine();
     e.ensure();
-    Reference<lang::XComponent> doc;
-    try {
-        doc = e.timed([&] { return loadHidden(path); });
-    } catch (const AppError &) {
-        throw;
-    } catch (const uno::RuntimeException &ex) {
-        // The application may have died since the last call: start it once more.
-        if (e.alive())
-            throw AppError(QStringLiteral("无法打开文件 %1：%2").arg(path, describe(ex)));
-        e.ensure();
-        doc = guarded(QStringLiteral("无法打开文件 %1").arg(path), [&] { return loadHidden(path); });
-    } catch (const uno::Exception &ex) {
-        throw AppError(QStringLiteral("无法打开文件 %1：%2").arg(path, describe(ex)));
-    }
+    // Every workbook is only read from its file (what is written goes to
+    // another file through saveAs), so the application works on a private
+    // copy: the file itself is never locked, and a lock another program holds
+    // on it (a clerk editing the template, or the lock file of a program that
+    // died) cannot keep it from being filled.
     auto impl = std::make_unique<SpreadsheetWorkbook::Impl>();
     impl->path = path;
+    impl->copy = e.privateCopy(path);
+    Reference<lang::XComponent> doc;
+    try {
+        try {
+            doc = e.timed([&] { return loadHidden(path, impl->copy); });
+        } catch (const AppError &) {
+            throw;
+        } catch (const uno::RuntimeException &ex) {
+            // The application may have died since the last call: start it once more.
+            if (e.alive())
+                throw AppError(QStringLiteral("无法打开文件 %1：%2").arg(path, describe(ex)));
+            e.ensure();
+            doc = guarded(QStringLiteral("无法打开文件 %1").arg(path), [&] { return loadHidden(path, impl->copy); });
+        } catch (const uno::Exception &ex) {
+            throw AppError(QStringLiteral("无法打开文件 %1：%2").arg(path, describe(ex)));
+        }
+    } catch (...) {
+        QFile::remove(impl->copy);
+        throw;
+    }
     impl->doc = doc;
     return std::unique_ptr<SpreadsheetWorkbook>(new SpreadsheetWorkbook(std::move(impl)));
 }

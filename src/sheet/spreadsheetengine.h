@@ -9,8 +9,10 @@
 
 // The spreadsheet application the program prints and exports through:
 // LibreOffice, run once per program as a hidden process with its own
-// profile and driven over a pipe. Every call runs on the user-interface
-// thread and blocks until the application answers.
+// profile and driven over a pipe. Every call blocks its caller until the
+// application answers; called from the user-interface thread, the call
+// itself runs on a thread of its own meanwhile, and the window goes on
+// painting and shows "请稍候" (EngineWait). One call runs at a time.
 //
 // A call throws EngineUnavailable when the application cannot be started or
 // reached in time (the caller shows "请确认您已安装Excel"), and AppError for
@@ -82,11 +84,19 @@ public:
     // usual time limit).
     void exportPdf(const QString &path, int timeoutMs = -1);
 
+    // A cell of setValues: text (never read as a number or a formula), a
+    // number, or a sum of money (a number shown with two decimals).
+    struct Value
+    {
+        enum class Type { Text, Number, Money };
+        Type type = Type::Text;
+        QString text;        // of Text ("" = an empty cell)
+        double number = 0;   // of Number and Money
+    };
     // Writes the rows into worksheet `sheet` from row `firstRow` (from 1),
-    // column A on, in one call: a plain decimal number as a number, anything
-    // else as text (never as a formula); short rows are padded with empty
-    // cells.
-    void setRows(int sheet, int firstRow, const QList<QStringList> &rows);
+    // column A on, in one call for the values and one for each run of money
+    // cells in a column; short rows are padded with empty cells.
+    void setValues(int sheet, int firstRow, const QList<QList<Value>> &rows);
     // The texts of the used area of worksheet `sheet`, row by row from A1:
     // numbers in the general form (52.2, 1500), text as it stands, empty
     // cells as "". One call to the application.

@@ -230,7 +230,8 @@ private slots:
         QFETCH(QString, button);
         SpreadsheetEngine::shutdown();
         SpreadsheetEngine::setProgramPath(QStringLiteral("/nonexistent/soffice.bin"));
-        const QString target = m_db->dir.file(QStringLiteral("sheet.xlsx"));
+        // (.ods: an .xlsx file is written without the application.)
+        const QString target = m_db->dir.file(QStringLiteral("sheet.ods"));
         if (button == QLatin1String("save")) {
             m_tab->services().chooseSavePath = [&](const QString &) { return target; };
             m_tab->findChild<QPushButton *>(QStringLiteral("bSaveSheet"))->click();

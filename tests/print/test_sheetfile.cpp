@@ -162,12 +162,13 @@ private slots:
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("收费日报.xlsx")});
     }
 
-    // The engine fails while writing: the old file stays whole, and no
-    // temporary file is left beside it.
+    // The engine fails while writing (.ods goes through it; .xlsx does
+    // not): the old file stays whole, and no temporary file is left beside
+    // it.
     void rowSheetFailureKeepsTheOldFile()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("抄表单.xlsx"));
+        const QString path = dir.filePath(QStringLiteral("抄表单.ods"));
         writeFile(path, "old");
         SpreadsheetEngine::shutdown();
         SpreadsheetEngine::setProgramPath(dir.filePath(QStringLiteral("no-such-program")));
@@ -176,7 +177,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EngineUnavailable, RowSheet::save(path, rowsOf(3)));
         QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("当前位置已存在该文件名的文件，是否替换？")});
         QCOMPARE(readFile(path), QByteArray("old"));
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("抄表单.xlsx")});
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("抄表单.ods")});
     }
 
     // A path of a format the engine does not write is refused before
