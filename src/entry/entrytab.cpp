@@ -81,6 +81,8 @@ TEntryTab::TEntryTab(QWidget *parent) : QWidget(parent), ui(new Ui::TEntryTab)
 
     // What the employee who logged in may do decides which actions are on.
     connect(&DataEvents(), &TDataEvents::operatorChanged, this, &TEntryTab::applyEnabling);
+    // A household moved to another community shows it at once.
+    connect(&DataEvents(), &TDataEvents::householdsChanged, this, &TEntryTab::showCommunity);
     applyEnabling();
 }
 
@@ -193,6 +195,18 @@ QString TEntryTab::receiptCommunity() const
 void TEntryTab::fillCommunity()
 {
     ui->edit2->setEditText(receiptCommunity());
+}
+
+void TEntryTab::showCommunity()
+{
+    QString shown;
+    try {
+        if (TDemoDM::instance())
+            shown = QStringLiteral("社区：") + receiptCommunity();
+    } catch (const AppError &) {
+        // Said by the save that needs it; the note stays empty.
+    }
+    ui->lbCommunity->setText(shown);
 }
 
 QStringList TEntryTab::changeableTexts() const
@@ -371,6 +385,7 @@ void TEntryTab::setLoadedMode(bool loaded)
         m_loadedName.clear();
         m_loadedCommunity.clear();
     }
+    showCommunity();
     if (!loaded && m_loadedPaid) {
         setLoadedPaid(false);
         return;
@@ -546,6 +561,7 @@ void TEntryTab::wirePicker()
         community->setDataSource(dm->ADOQuery1.model());
     }
     connect(picker, &TZozudExComboBox::rowPicked, this, &TEntryTab::runPick);
+    connect(picker, &QComboBox::editTextChanged, this, [this] { showCommunity(); });
     connect(picker, &TZozudExComboBox::closedUp, this, [this] { afterPickerClosed(); });
 }
 

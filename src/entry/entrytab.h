@@ -205,6 +205,8 @@ private:
     void setFieldsReadOnly(bool readOnly);
     // The texts of the fields the operator may change, in field order.
     QStringList changeableTexts() const;
+    // Shows receiptCommunity() beside the household.
+    void showCommunity();
 
     // Handler bodies (throw AppError; the public wrappers run them).
     void doZeroFill(const QList<TEntryField *> &set);

@@ -227,7 +227,7 @@ private slots:
     void movedHouseholdKeepsItsReceipts()
     {
         Fixture fx;
-        fx.exec("insert into hhb (cmc, cmcpy, hm, hmpy, hh, hhpy, dd, dds) values ('温州', 'wz', '张三', 'zs', '1-101', '1-101', 0, 0)");
+        fx.exec("insert into hhb (cmc, cmcpy, hm, hmpy, hh, hhpy, dd, dds) values ('温州', 'wz', '张三', 'zs', '1-101', '1-101', 160, 14)");
         fx.exec("insert into hhb (cmc, cmcpy, hm, hmpy, hh, hhpy) values ('阳光小区', 'ygxq', '李四', 'ls', '2-201', '2-201')");
         const QString receipt = QStringLiteral(
             "insert into %1 (sjxh, lbmc, bhmc, bhh, cmc, nf, yf, rq, sccjd, bccjd, sccjds, bccjds, cost, fkzt)"
@@ -278,6 +278,11 @@ private slots:
         control<QPushButton>(fx.f(), "SpeedButton11")->click();
         QVERIFY(community->findText(QStringLiteral("东区")) >= 0);
         QCOMPARE(fx.rows("hhb", {"hm", "cmc"}), (QStringList{"张三|阳光小区", "李四|东区"}));
+        fx.selectRow(control<QTableView>(fx.f(), "DBGrid1"), 0);
+        fx.tab->DBGrid1CellClick();
+        community->showPopup();
+        ShotIfAsked(fx.f(), QStringLiteral("basedata-household-community-readings"));
+        community->hidePopup();
     }
 
     // The form shows and saves the readings the next receipt starts from,
@@ -314,7 +319,6 @@ private slots:
         fx.tab->DBGrid1CellClick();
         QCOMPARE(control<QLineEdit>(fx.f(), "cPersons")->text(), QStringLiteral("3"));
         QCOMPARE(control<QLineEdit>(fx.f(), "cPhone")->text(), QStringLiteral("+86 577-8888 1234"));
-        ShotIfAsked(fx.f(), QStringLiteral("basedata-household-community-readings"));
 
         // Typed by name without the readings: they stay, nothing is logged.
         fx.tab->BitBtn3Click();

@@ -517,10 +517,12 @@ private slots:
         t.exec(QStringLiteral("insert into hhb (cmc, cmcpy, hm, hmpy, hh, hhpy, dd, dds) values ('阳光小区', 'ygxq', '王五', 'ww', '5-501', '5-501', 0, 0)"));
         t.exec(QStringLiteral("insert into hhb (cmc, hm, hmpy, hh, hhpy, dd, dds) values ('', '赵六', 'zl', '6-601', '6-601', 0, 0)"));
         t.window->entryTab()->ReopenPickerLists();
+        ShowIfShooting(t.window.get());
         t.fill(name, QStringLiteral("5-501"), "150", "100", "35", "20");
+        QCOMPARE(control<QLabel>(t.f(), "lbCommunity")->text(), QStringLiteral("社区：") + stored);
         ShotIfAsked(t.window.get(), QStringLiteral("entry-household-of-another-community-") + stored);
         t.save();
-        QCOMPARE(t.said(), QStringList());
+        QCOMPARE(t.said().join('|'), QString());
         QCOMPARE(t.value("select cmc as v from P_ORDERD where sjxh='00000001'").toString(), stored);
         if (name == QStringLiteral("新户"))
             QCOMPARE(t.value("select cmc as v from hhb where hm='新户'").toString(), stored);
