@@ -9,7 +9,7 @@ class TDemoDM;
 class TNamedQuery;
 
 // The households (table hhb: number, name, community, their pinyin
-// initials and the last readings), their communities, the readings a new
+// initials, the last readings, area, persons and phone), their communities, the readings a new
 // receipt starts from, and the fees remembered per household name (table
 // kdfb). Every step runs on the data module's named query objects and
 // throws AppError when it fails.
@@ -77,7 +77,8 @@ inline const QString kReadingsLogKind = QStringLiteral("改读数");
 // household. A stored reading that changes is logged (kReadingsLogKind, by
 // the session's operator, before and after). In the caller's transaction.
 void save(TDemoDM &dm, const Household &household);
-// The same with number, name and community only.
+// The same with number, name and community only: the readings kept, no
+// area, persons or phone.
 void save(TDemoDM &dm, const QString &number, const QString &name, const QString &community);
 
 // The community stored with the household of that name; nullopt when there

@@ -670,6 +670,7 @@ private slots:
         QTest::addColumn<int>("limit");
         QTest::newRow("household name") << "Edit6" << "户名" << 100;
         QTest::newRow("household number") << "Edit7" << "户号" << 30;
+        QTest::newRow("household phone") << "cPhone" << "电话" << 30;
         QTest::newRow("employee name") << "Edit10" << "员工姓名" << 20;
         QTest::newRow("employee code") << "Edit11" << "员工编号" << 20;
         QTest::newRow("password") << "Edit12" << "登录密码" << 64;
@@ -680,7 +681,8 @@ private slots:
         QFETCH(QString, label);
         QFETCH(int, limit);
         QCOMPARE(limit, Schema::textSize(field.startsWith("Edit1") ? "zgxxb" : "hhb",
-                                         field == "Edit6" ? "hm" : field == "Edit7" ? "hh" : field == "Edit10" ? "zgxm"
+                                         field == "Edit6" ? "hm" : field == "Edit7" ? "hh" : field == "cPhone" ? "dh"
+                                                                   : field == "Edit10" ? "zgxm"
                                                                    : field == "Edit11" ? "py" : "mm"));
         Fixture fx;
         fx.showActive();
