@@ -2,6 +2,7 @@
 #include "ui_basedatatab.h"
 
 #include "settings/global.h"
+#include "basedata/householdform.h"
 #include "basedata/unitprices.h"
 #include "common/dialogs.h"
 #include "common/gridmodel.h"
@@ -12,7 +13,6 @@
 #include "common/screenkeys.h"
 #include "data/dataevents.h"
 #include "data/demodm.h"
-#include "data/community.h"
 #include "data/employeestore.h"
 #include "data/householdstore.h"
 #include "data/operators.h"
@@ -20,6 +20,7 @@
 #include "login/formmmxg.h"
 
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -34,9 +35,10 @@ TBaseDataTab::TBaseDataTab(QWidget *parent) : QWidget(parent), ui(new Ui::TBaseD
         layout->addWidget(this);
     }
 
-    // The community is always the one of the program; its field is not shown.
-    ui->Label29->hide();
-    ui->Edit5->hide();
+    // The communities of the households to choose from; a new one is typed.
+    ui->cCommunity->setCompleter(nullptr);
+    ui->cCommunity->setCurrentIndex(-1);
+    ui->cCommunity->setEditText(QString());
     // The receipt title cannot be changed here.
     ui->Label38->hide();
     ui->Edit14->hide();
@@ -45,7 +47,13 @@ TBaseDataTab::TBaseDataTab(QWidget *parent) : QWidget(parent), ui(new Ui::TBaseD
     m_households = new TGridModel(this);
     m_households->setColumns({
         {QStringLiteral("hm"), QStringLiteral("户名"), 140, {}},
-        {QStringLiteral("hh"), QStringLiteral("户号"), 100, {}},
+        {QStringLiteral("hh"), QStringLiteral("户号"), 80, {}},
+        {QStringLiteral("cmc"), QStringLiteral("社区"), 100, {}},
+        {QStringLiteral("dd"), QStringLiteral("上月电表"), 80, {}},
+        {QStringLiteral("dds"), QStringLiteral("上月水表"), 80, {}},
+        {QStringLiteral("mj"), QStringLiteral("面积"), 60, {}},
+        {QStringLiteral("rk"), QStringLiteral("人口"), 50, {}},
+        {QStringLiteral("dh"), QStringLiteral("电话"), 110, {}},
         {QStringLiteral("hmpy"), QStringLiteral("户名拼音助记符"), 120, {}},
     });
     m_households->showIn(ui->DBGrid1);
@@ -82,9 +90,10 @@ TBaseDataTab::TBaseDataTab(QWidget *parent) : QWidget(parent), ui(new Ui::TBaseD
         const char *column;
         QString field;
     } limits[] = {
-        {ui->Edit5, "hhb", "cmc", QStringLiteral("社区名称")},
+        {ui->cCommunity->lineEdit(), "hhb", "cmc", QStringLiteral("社区")},
         {ui->Edit6, "hhb", "hm", QStringLiteral("户名")},
         {ui->Edit7, "hhb", "hh", QStringLiteral("户号")},
+        {ui->cPhone, "hhb", "dh", QStringLiteral("电话")},
         {ui->Edit10, "zgxxb", "zgxm", QStringLiteral("员工姓名")},
         {ui->Edit11, "zgxxb", "py", QStringLiteral("员工编号")},
         {ui->ComboBox1->lineEdit(), "zgxxb", "bz", QStringLiteral("员工类型")},
@@ -106,12 +115,14 @@ TBaseDataTab::TBaseDataTab(QWidget *parent) : QWidget(parent), ui(new Ui::TBaseD
     // Entry fields turn yellow while they have the focus; Enter moves along
     // them (on the type field it saves).
     auto *highlight = new TFocusHighlight(this);
-    for (QWidget *w : std::initializer_list<QWidget *>{ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit10, ui->Edit11,
-                                                       ui->Edit12, ui->Edit13, ui->ComboBox1}) {
+    const QList<QWidget *> householdChain{ui->cCommunity, ui->Edit6,  ui->Edit7,    ui->cLastElectricity,
+                                          ui->cLastWater, ui->cArea, ui->cPersons, ui->cPhone};
+    for (QWidget *w : householdChain + QList<QWidget *>{ui->Edit10, ui->Edit11, ui->Edit12, ui->Edit13, ui->ComboBox1}) {
         w->installEventFilter(this);
         highlight->watch(w);
     }
-    m_enterChain.add({ui->Edit5, ui->Edit6, ui->Edit7});
+    ui->cCommunity->lineEdit()->installEventFilter(this);
+    m_enterChain.add(householdChain);
     m_enterChain.add({ui->Edit10, ui->Edit11, ui->Edit12, ui->Edit13, ui->ComboBox1});
     if (ui->ComboBox1->lineEdit())
         ui->ComboBox1->lineEdit()->installEventFilter(this);
@@ -123,6 +134,7 @@ TBaseDataTab::TBaseDataTab(QWidget *parent) : QWidget(parent), ui(new Ui::TBaseD
     connect(ui->SpeedButton17, &QPushButton::clicked, this, &TBaseDataTab::SpeedButton17Click);
     connect(ui->SpeedButton18, &QPushButton::clicked, this, &TBaseDataTab::SpeedButton18Click);
     connect(ui->SpeedButton25, &QPushButton::clicked, this, &TBaseDataTab::SpeedButton25Click);
+    connect(ui->cResetPassword, &QPushButton::clicked, this, &TBaseDataTab::resetPasswordClick);
     connect(ui->cbdy, &QCheckBox::clicked, this, &TBaseDataTab::cbdyClick);
     connect(ui->cSetRole, &QPushButton::clicked, this, &TBaseDataTab::setRoleClick);
     connect(ui->cSavePrices, &QPushButton::clicked, this, &TBaseDataTab::savePricesClick);
@@ -144,9 +156,9 @@ void TBaseDataTab::applyRole()
         for (QWidget *c : controls)
             RoleGate::gate(c, Operators::allows(role, action), Operators::refusalText(role, action));
     };
-    // 密码修改 stays: everyone changes his own password (the store refuses another's).
+    // 密码修改 stays: everyone changes his own password.
     gate({ui->Edit10, ui->Edit11, ui->ComboBox1, ui->Edit12, ui->Edit13, ui->cRole, ui->SpeedButton17,
-          ui->SpeedButton18, ui->cSetRole},
+          ui->SpeedButton18, ui->cSetRole, ui->cResetPassword},
          Operators::Action::ManageEmployees);
     gate({ui->cPrice, ui->cWaterPrice, ui->cSavePrices}, Operators::Action::ChangePrices);
 }
@@ -177,6 +189,15 @@ TBaseDataTab::~TBaseDataTab()
 void TBaseDataTab::reloadHouseholds()
 {
     m_households->setSourceModel(Households::openList(DemoDM()));
+    // The choice follows the communities; what is typed stays.
+    const QString typed = ui->cCommunity->currentText();
+    {
+        const QSignalBlocker block(ui->cCommunity);
+        ui->cCommunity->clear();
+        ui->cCommunity->addItems(Households::communities(DemoDM()));
+        ui->cCommunity->setCurrentIndex(-1);
+    }
+    ui->cCommunity->setEditText(typed);
 }
 
 void TBaseDataTab::reloadEmployees()
@@ -220,7 +241,8 @@ bool TBaseDataTab::eventFilter(QObject *watched, QEvent *event)
             ui->SpeedButton17->click();
             return true;
         }
-        if (m_enterChain.advance(qobject_cast<QWidget *>(watched)))
+        QWidget *field = watched == ui->cCommunity->lineEdit() ? ui->cCommunity : qobject_cast<QWidget *>(watched);
+        if (m_enterChain.advance(field))
             return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -233,34 +255,50 @@ void TBaseDataTab::SpeedButton11Click()
     Operation::run([this] { doSaveHousehold(); });
 }
 
+HouseholdForm::Texts TBaseDataTab::householdTexts() const
+{
+    return {ui->cCommunity->currentText(), ui->Edit6->text(),  ui->Edit7->text(),    ui->cLastElectricity->text(),
+            ui->cLastWater->text(),         ui->cArea->text(), ui->cPersons->text(), ui->cPhone->text()};
+}
+
+void TBaseDataTab::showHouseholdTexts(const HouseholdForm::Texts &t)
+{
+    ui->cCommunity->setEditText(t.community);
+    ui->Edit6->setText(t.name);
+    ui->Edit7->setText(t.number);
+    ui->cLastElectricity->setText(t.electricity);
+    ui->cLastWater->setText(t.water);
+    ui->cArea->setText(t.area);
+    ui->cPersons->setText(t.persons);
+    ui->cPhone->setText(t.phone);
+}
+
 void TBaseDataTab::doSaveHousehold()
 {
-    ui->Edit5->setText(kCommunity);
-    const QString name = ui->Edit6->text();
-    if (name.isEmpty()) {
-        Dialogs::message(QStringLiteral("户名不能为空！"));
-        ui->Edit6->setFocus();
+    const HouseholdForm::Result form = HouseholdForm::parse(householdTexts());
+    if (!form.household) {
+        Dialogs::message(form.refusal);
+        using F = HouseholdForm::Field;
+        QWidget *const fields[] = {ui->cCommunity, ui->Edit6,    ui->Edit7,    ui->cLastElectricity,
+                                   ui->cLastWater, ui->cArea,    ui->cPersons, ui->cPhone};
+        static_assert(int(F::Phone) == 7, "one widget per field, in the order of HouseholdForm::Field");
+        fields[int(form.field)]->setFocus();
         return;
     }
-    const QString community = ui->Edit5->text();
-    const QString number = ui->Edit7->text();
     TDemoDM &dm = DemoDM();
     {
         DbTransaction tx(dm);
-        Households::save(dm, number, name, community);
+        Households::save(dm, *form.household);
         tx.commit();
     }
     emit DataEvents().householdsChanged();   // this list and the others read them again
-    ui->Edit6->clear();
-    ui->Edit7->clear();
+    showHouseholdTexts({});
     ui->Edit6->setFocus();
 }
 
 void TBaseDataTab::BitBtn3Click()
 {
-    ui->Edit5->clear();
-    ui->Edit6->clear();
-    ui->Edit7->clear();
+    showHouseholdTexts({});
     ui->Edit6->setFocus();
 }
 
@@ -269,8 +307,16 @@ void TBaseDataTab::DBGrid1CellClick()
     const int row = householdRow();
     if (row < 0)
         return;
-    ui->Edit6->setText(m_households->fieldValue(row, QStringLiteral("hm")).toString());
-    ui->Edit7->setText(m_households->fieldValue(row, QStringLiteral("hh")).toString());
+    const auto text = [&](const char *column) { return m_households->fieldValue(row, QLatin1String(column)); };
+    const auto number = [&](const char *column) {
+        const QVariant v = text(column);
+        return v.isNull() ? std::optional<double>() : std::optional<double>(v.toDouble());
+    };
+    const QVariant persons = text("rk");
+    showHouseholdTexts(HouseholdForm::show(
+        {text("hh").toString(), text("hm").toString(), text("cmc").toString(), number("dd"), number("dds"),
+         number("mj"), persons.isNull() ? std::optional<int>() : std::optional<int>(persons.toInt()),
+         text("dh").toString()}));
 }
 
 void TBaseDataTab::SpeedButton12Click()
@@ -445,20 +491,51 @@ std::optional<TBaseDataTab::EmployeeRow> TBaseDataTab::currentEmployee() const
 
 void TBaseDataTab::doChangePassword()
 {
+    // The employee who logged in changes his own password, whoever is
+    // selected in the list; an administrator sets another's password with
+    // 重设所选员工密码.
+    const Operators::Operator &op = Operators::current();
+    if (!Employees::codeExists(DemoDM(), op.code))
+        return;
+    if (!Dialogs::question(QStringLiteral("您确定要修改姓名为：") + op.name + QStringLiteral("的密码吗？")))
+        return;
+    if (m_services.openPasswordDialog)
+        m_services.openPasswordDialog(op.code);
+}
+
+void TBaseDataTab::resetPasswordClick()
+{
+    Operation::run([this] { doResetPassword(); });
+}
+
+void TBaseDataTab::doResetPassword()
+{
     const std::optional<EmployeeRow> employee = currentEmployee();
     if (!employee)
         return;
     const auto &[name, code] = *employee;
-    // One's own password, or anyone's for who manages the employees.
-    if (const Operators::Operator &op = Operators::current();
-        code.compare(op.code, Qt::CaseInsensitive) != 0 && !Operators::allows(op.role, Operators::Action::ManageEmployees)) {
-        Dialogs::message(Operators::refusalText(op.role, Operators::Action::ManageEmployees));
+    const QString password = ui->Edit12->text();
+    if (password.isEmpty()) {
+        Dialogs::message(QStringLiteral("请在“登录密码”和“确认密码”中输入%1的新密码。").arg(name));
+        ui->Edit12->setFocus();
         return;
     }
-    if (!Dialogs::question(QStringLiteral("您确定要修改姓名为：") + name + QStringLiteral("的密码吗？")))
+    if (password != ui->Edit13->text()) {
+        Dialogs::message(QStringLiteral("登录密码和确认密码不相同，不能重设密码！"));
+        ui->Edit13->setFocus();
         return;
-    if (m_services.openPasswordDialog)
-        m_services.openPasswordDialog(code);
+    }
+    if (!Dialogs::question(QStringLiteral("您确定要把员工%1（%2）的登录密码重设为输入的新密码吗？").arg(name, code)))
+        return;
+    TDemoDM &dm = DemoDM();
+    {
+        DbTransaction tx(dm);
+        Employees::setPassword(dm, code, password);
+        tx.commit();
+    }
+    ui->Edit12->clear();
+    ui->Edit13->clear();
+    Dialogs::message(QStringLiteral("员工%1的登录密码已重设。").arg(name));
 }
 
 void TBaseDataTab::setRoleClick()

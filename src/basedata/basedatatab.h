@@ -1,5 +1,6 @@
 #pragma once
 
+#include "basedata/householdform.h"
 #include "common/screenkeys.h"
 
 #include <QWidget>
@@ -22,8 +23,9 @@ struct TBaseDataServices
     static TBaseDataServices defaults(QWidget *parent);
 };
 
-// The second tab, "基础数据维护": the households (name, number, pinyin
-// initials) with their list, the employees who log in and sign receipts
+// The second tab, "基础数据维护": the households (community, name, number,
+// the readings the next receipt starts from, area, persons, phone) with
+// their list, the employees who log in and sign receipts
 // (with their roles), the unit prices and the switch that prints a receipt
 // directly when it is saved as new. The employees and the prices are the
 // administrators': for another role their controls are disabled, saying why.
@@ -52,7 +54,8 @@ public:
     // Employees.
     void SpeedButton17Click();   // 保存
     void SpeedButton18Click();   // 删除 every employee of the current row's name
-    void SpeedButton25Click();   // 密码修改
+    void SpeedButton25Click();   // 密码修改 of the employee who logged in
+    void resetPasswordClick();   // 重设所选员工密码 (administrators)
     void deleteEmployeeRow();    // Ctrl+Delete in DBGrid4
     void setRoleClick();         // 设置角色 of the current row's employee
 
@@ -84,6 +87,9 @@ private:
     void doSaveEmployee();
     void doDeleteEmployee();
     void doChangePassword();
+    void doResetPassword();
+    HouseholdForm::Texts householdTexts() const;
+    void showHouseholdTexts(const HouseholdForm::Texts &texts);
     void doSetRole();
     // The name and code of the employee list's current row; nullopt when
     // the list is closed or empty.

@@ -2,6 +2,6 @@
 
 #include <QString>
 
-// The community every household and every receipt of the program is kept
-// under (the cmc columns); the screens do not ask for it.
+// The program's own community (the cmc columns): a household saved without
+// one gets it, and a receipt whose household has none is stored under it.
 inline const QString kCommunity = QStringLiteral("温州");

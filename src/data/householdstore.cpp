@@ -1,6 +1,8 @@
 #include "data/householdstore.h"
 
+#include "data/community.h"
 #include "data/demodm.h"
+#include "data/eventlog.h"
 #include "data/receiptrow.h"
 #include "data/receiptstore.h"
 #include "text/pinyin.h"
@@ -95,21 +97,95 @@ QSqlQueryModel *openList(TDemoDM &dm)
     return dm.qsp.model();
 }
 
-void save(TDemoDM &dm, const QString &number, const QString &name, const QString &community)
+namespace {
+
+QVariant orNull(const std::optional<double> &v)
 {
-    const qint64 n = dm.qcx.count(QStringLiteral("select count(*) as expr1001 from hhb where hm= :hm"), {{"hm", name}});
-    if (n != 0) {
-        dm.qup.run(QStringLiteral("update hhb set cmc= :cmc,hh= :hh where hm= :hm"),
-                   {{"cmc", community}, {"hh", number}, {"hm", name}});
+    return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double));
+}
+
+QVariant orNull(const std::optional<int> &v)
+{
+    return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Int));
+}
+
+QString readingText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+} // namespace
+
+void save(TDemoDM &dm, const Household &h)
+{
+    TNamedQuery &q = dm.qcx;
+    q.openWith(QStringLiteral("select hh, cmc, dd, dds from hhb where hm= :hm order by iid"), {{"hm", h.name}});
+    struct Stored
+    {
+        QString number;
+        QString community;
+        double electricity;
+        double water;
+    };
+    std::optional<Stored> stored;
+    if (!q.isEmpty())
+        stored = Stored{q.value(QStringLiteral("hh")).toString(), q.value(QStringLiteral("cmc")).toString(),
+                        q.value(QStringLiteral("dd")).toDouble(), q.value(QStringLiteral("dds")).toDouble()};
+    q.close();
+
+    const QString community =
+        !h.community.isEmpty() ? h.community : stored && !stored->community.isEmpty() ? stored->community : kCommunity;
+    const double electricity = h.electricity.value_or(stored ? stored->electricity : 0);
+    const double water = h.water.value_or(stored ? stored->water : 0);
+    const TNamedQuery::Binds binds{{"hh", h.number},
+                                   {"hhpy", PinyinInitials(h.number)},
+                                   {"hm", h.name},
+                                   {"cmc", community},
+                                   {"cmcpy", PinyinInitials(community)},
+                                   {"dd", electricity},
+                                   {"dds", water},
+                                   {"mj", orNull(h.area)},
+                                   {"rk", orNull(h.persons)},
+                                   {"dh", h.phone}};
+    if (!stored) {
+        dm.qup.run(QStringLiteral("insert into hhb (cmc, cmcpy, hm, hmpy, hh, hhpy, dd, dds, mj, rk, dh)"
+                                  " values (:cmc, :cmcpy, :hm, :hmpy, :hh, :hhpy, :dd, :dds, :mj, :rk, :dh)"),
+                   TNamedQuery::Binds(binds) << TNamedQuery::Binds{{"hmpy", PinyinInitials(h.name)}});
         return;
     }
-    dm.qup.run(QStringLiteral("insert into hhb (cmc, cmcpy, hm, hmpy, hh, hhpy) values (:cmc, :cmcpy, :hm, :hmpy, :hh, :hhpy)"),
-               {{"cmc", community},
-                {"cmcpy", PinyinInitials(community)},
-                {"hm", name},
-                {"hmpy", PinyinInitials(name)},
-                {"hh", number},
-                {"hhpy", PinyinInitials(number)}});
+    // Without a community given, each row of the name keeps its own.
+    const QString moved = h.community.isEmpty() ? QString() : QStringLiteral("cmc= :cmc, cmcpy= :cmcpy, ");
+    TNamedQuery::Binds updateBinds = binds;
+    if (h.community.isEmpty())
+        updateBinds.removeIf([](const auto &b) { return b.first == QLatin1String("cmc") || b.first == QLatin1String("cmcpy"); });
+    dm.qup.run(QStringLiteral("update hhb set ") + moved
+                   + QStringLiteral("hh= :hh, hhpy= :hhpy, dd= :dd, dds= :dds, mj= :mj, rk= :rk, dh= :dh where hm= :hm"),
+               updateBinds);
+    // The next receipt starts from the stored readings: who changed them,
+    // from what to what, is kept.
+    if (electricity != stored->electricity || water != stored->water)
+        EventLog::append(dm, kReadingsLogKind, QString(), QString(),
+                         {{QStringLiteral("hm"), h.name},
+                          {QStringLiteral("hh"), h.number},
+                          {QStringLiteral("dd"), readingText(stored->electricity) + QStringLiteral(" -> ") + readingText(electricity)},
+                          {QStringLiteral("dds"), readingText(stored->water) + QStringLiteral(" -> ") + readingText(water)}});
+}
+
+void save(TDemoDM &dm, const QString &number, const QString &name, const QString &community)
+{
+    save(dm, Household{number, name, community, std::nullopt, std::nullopt, std::nullopt, std::nullopt, QString()});
+}
+
+std::optional<QString> communityOf(TDemoDM &dm, const QString &name)
+{
+    TNamedQuery &q = dm.qcx;
+    q.openWith(QStringLiteral("select cmc from hhb where hm= :hm and cmc is not null and cmc<>'' order by iid"),
+               {{"hm", name}});
+    std::optional<QString> found;
+    if (!q.isEmpty())
+        found = q.value(QStringLiteral("cmc")).toString();
+    q.close();
+    return found;
 }
 
 ReceiptCounts receiptCounts(TDemoDM &dm, const QString &name)

@@ -9,7 +9,7 @@ class TDemoDM;
 class TNamedQuery;
 
 // The households (table hhb: number, name, community, their pinyin
-// initials and the last readings), their communities, the readings a new
+// initials, the last readings, area, persons and phone), their communities, the readings a new
 // receipt starts from, and the fees remembered per household name (table
 // kdfb). Every step runs on the data module's named query objects and
 // throws AppError when it fails.
@@ -52,10 +52,38 @@ void clearReadings(TDemoDM &dm, const QString &number, const QString &name);
 // gives the model that shows them.
 QSqlQueryModel *openList(TDemoDM &dm);
 
+// A household as the base data form saves it. Receipts name their household
+// by its name (bhmc) and keep the community and number they were issued
+// under; a household moved to another community keeps its receipts, and
+// every look-up of a household's receipts goes by its name.
+struct Household
+{
+    QString number;                     // hh
+    QString name;                       // hm: the key
+    QString community;                  // cmc; empty: kept (a new household: kCommunity)
+    std::optional<double> electricity;  // dd, the reading the next receipt starts from; nullopt: kept (new: 0)
+    std::optional<double> water;        // dds; likewise
+    std::optional<double> area;         // mj; nullopt: none
+    std::optional<int> persons;         // rk; nullopt: none
+    QString phone;                      // dh
+};
+
+// The log kind of a changed stored reading: it decides the next bill.
+inline const QString kReadingsLogKind = QStringLiteral("改读数");
+
 // Saves a household from the base data form: every household of that name
-// gets the community and the number; a new name becomes a household with
-// the pinyin initials of its name, community and number.
+// gets its number, community, area, persons, phone and (when given) readings,
+// with the pinyin initials of its number and community; a new name becomes a
+// household. A stored reading that changes is logged (kReadingsLogKind, by
+// the session's operator, before and after). In the caller's transaction.
+void save(TDemoDM &dm, const Household &household);
+// The same with number, name and community only: the readings kept, no
+// area, persons or phone.
 void save(TDemoDM &dm, const QString &number, const QString &name, const QString &community);
+
+// The community stored with the household of that name; nullopt when there
+// is no such household or it has none.
+std::optional<QString> communityOf(TDemoDM &dm, const QString &name);
 
 // How many receipts name the household: still to be issued, and issued.
 struct ReceiptCounts

@@ -212,6 +212,14 @@ void version7Register(QSqlDatabase &db)
                            " AND nf IS NOT NULL").arg(NumberRegister::kIssued));
 }
 
+// Version 8: what base data keeps of a household besides its name, number,
+// community and last readings: its area (mj), persons (rk) and phone (dh).
+QStringList version8()
+{
+    return {QStringLiteral("ALTER TABLE hhb ADD COLUMN mj REAL"), QStringLiteral("ALTER TABLE hhb ADD COLUMN rk INTEGER"),
+            QStringLiteral("ALTER TABLE hhb ADD COLUMN dh TEXT COLLATE NOCASE")};
+}
+
 struct Step
 {
     QStringList (*statements)() = nullptr;
@@ -221,7 +229,7 @@ struct Step
 // Each entry brings a file from version i to i + 1.
 const QList<Step> &steps()
 {
-    static const QList<Step> list{{&version1}, {&version2}, {&version3}, {nullptr, &version4}, {&version5}, {&version6}, {&version7, &version7Register}};
+    static const QList<Step> list{{&version1}, {&version2}, {&version3}, {nullptr, &version4}, {&version5}, {&version6}, {&version7, &version7Register}, {&version8}};
     return list;
 }
 
@@ -316,7 +324,8 @@ int textSize(const QString &table, const QString &column)
         {QStringLiteral("receipt.bzsm1"), 60}, {QStringLiteral("receipt.bhmc"), 100},
         {QStringLiteral("receipt.bhh"), 30},   {QStringLiteral("receipt.cbr"), 255},
         {QStringLiteral("hhb.hm"), 100},       {QStringLiteral("hhb.hh"), 30},
-        {QStringLiteral("hhb.cmc"), 100},      {QStringLiteral("zgxxb.zgxm"), 20},
+        {QStringLiteral("hhb.cmc"), 100},      {QStringLiteral("hhb.dh"), 30},
+        {QStringLiteral("zgxxb.zgxm"), 20},
         {QStringLiteral("zgxxb.py"), 20},      {QStringLiteral("zgxxb.bz"), 20},
         {QStringLiteral("zgxxb.mm"), 64},
     };

@@ -41,6 +41,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 #include <memory>
@@ -80,6 +81,8 @@ TEntryTab::TEntryTab(QWidget *parent) : QWidget(parent), ui(new Ui::TEntryTab)
 
     // What the employee who logged in may do decides which actions are on.
     connect(&DataEvents(), &TDataEvents::operatorChanged, this, &TEntryTab::applyEnabling);
+    // A household moved to another community shows it at once.
+    connect(&DataEvents(), &TDataEvents::householdsChanged, this, &TEntryTab::showCommunity);
     applyEnabling();
 }
 
@@ -179,6 +182,65 @@ void TEntryTab::setAreaText(const QString &area)
     ui->edit2->setEditText(area);
 }
 
+QString TEntryTab::receiptCommunity() const
+{
+    const QString name = ui->edit41->currentText();
+    if (m_loaded && !m_loadedCommunity.isEmpty() && name == m_loadedName)
+        return m_loadedCommunity;
+    if (name.isEmpty())
+        return kCommunity;
+    return Households::communityOf(DemoDM(), name).value_or(kCommunity);
+}
+
+void TEntryTab::fillCommunity()
+{
+    ui->edit2->setEditText(receiptCommunity());
+}
+
+void TEntryTab::showCommunity()
+{
+    QString shown;
+    try {
+        if (TDemoDM::instance())
+            shown = QStringLiteral("社区：") + receiptCommunity();
+    } catch (const AppError &) {
+        // Said by the save that needs it; the note stays empty.
+    }
+    ui->lbCommunity->setText(shown);
+}
+
+QStringList TEntryTab::changeableTexts() const
+{
+    QStringList texts;
+    for (const TReceiptFields::Field &field : m_fields->fields())
+        if (field.widget != ui->edit2 && field.widget != ui->Edit9)
+            texts << TReceiptFields::shownText(field.widget);
+    return texts;
+}
+
+bool TEntryTab::hasUnsavedInput() const
+{
+    if (m_loaded)
+        return !m_loadedPaid && changeableTexts() != m_loadedTexts;
+    // A new receipt: what the operator types starts empty or at 0; the
+    // date, number, prices, payee and reader are start values.
+    using Start = ReceiptFieldTable::Start;
+    for (const TReceiptFields::Field &field : m_fields->fields()) {
+        if (field.widget == ui->edit2 || field.widget == ui->Edit9)
+            continue;
+        if (field.start != Start::Empty && field.start != Start::Zero)
+            continue;
+        const QString text = TReceiptFields::shownText(field.widget).trimmed();
+        if (text.isEmpty())
+            continue;
+        bool number = false;
+        const double value = QLocale::c().toDouble(text, &number);
+        if (field.kind != TReceiptFields::Kind::Number || !number || value != 0)
+            return true;
+    }
+    return false;
+}
+
 void TEntryTab::focusField(const QString &name)
 {
     if (QWidget *w = m_fields->widget(name))
@@ -204,7 +266,7 @@ void TEntryTab::afterPrinting(const ShownReceipt &printed, const ReceiptPrintRes
 void TEntryTab::prepareSave()
 {
     TReceiptFields::setComboText(ui->cblb, ReceiptTerms::kCategory);
-    ui->edit2->setEditText(kCommunity);
+    fillCommunity();
     Global().strsjlx = ui->cblb->currentText();
 }
 
@@ -285,6 +347,8 @@ void TEntryTab::startLoading(const QString &paymentState)
 void TEntryTab::showStoredReceipt(const ReceiptRow &row)
 {
     const QScopedValueRollback loading(m_showingStored, true);
+    m_loadedName = row.bhmc;
+    m_loadedCommunity = row.cmc;
     m_fields->write(row, [this] { BitBtn2Click(); });
 }
 
@@ -316,6 +380,12 @@ void TEntryTab::setListTotal(const QString &total)
 void TEntryTab::setLoadedMode(bool loaded)
 {
     m_loaded = loaded;
+    m_loadedTexts = loaded ? changeableTexts() : QStringList();
+    if (!loaded) {
+        m_loadedName.clear();
+        m_loadedCommunity.clear();
+    }
+    showCommunity();
     if (!loaded && m_loadedPaid) {
         setLoadedPaid(false);
         return;
@@ -491,6 +561,7 @@ void TEntryTab::wirePicker()
         community->setDataSource(dm->ADOQuery1.model());
     }
     connect(picker, &TZozudExComboBox::rowPicked, this, &TEntryTab::runPick);
+    connect(picker, &QComboBox::editTextChanged, this, [this] { showCommunity(); });
     connect(picker, &TZozudExComboBox::closedUp, this, [this] { afterPickerClosed(); });
 }
 

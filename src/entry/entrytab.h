@@ -106,6 +106,18 @@ public:
     void resetFields(const TReceiptFields::StartValues &values);
     // Sets the hidden area field (its change rules run).
     void setAreaText(const QString &area);
+    // The community the receipt on the form is stored under: a loaded
+    // receipt keeps the one it was issued under while it names the same
+    // household; otherwise the community of the stored household of that
+    // name, and kCommunity for a household that has none or is not stored.
+    QString receiptCommunity() const;
+    // Puts receiptCommunity() into the hidden area field (before a save, a
+    // preview or a print).
+    void fillCommunity();
+    // Whether the form holds typed values that are not saved: a new receipt
+    // with a household or an amount typed, or an unpaid loaded receipt with
+    // a field changed since it was loaded.
+    bool hasUnsavedInput() const;
     // Gives the focus to the field of that name ("" or unknown: none).
     void focusField(const QString &name);
 
@@ -191,6 +203,10 @@ private:
     void afterPickerClosed();
     // Every field of the receipt read-only (a paid receipt) or open again.
     void setFieldsReadOnly(bool readOnly);
+    // The texts of the fields the operator may change, in field order.
+    QStringList changeableTexts() const;
+    // Shows receiptCommunity() beside the household.
+    void showCommunity();
 
     // Handler bodies (throw AppError; the public wrappers run them).
     void doZeroFill(const QList<TEntryField *> &set);
@@ -217,4 +233,7 @@ private:
     bool m_loaded = false;          // a stored receipt is on the form
     bool m_loadedPaid = false;      // ... and it is paid
     bool m_showingStored = false;   // a load is writing the fields
+    QString m_loadedName;           // the household and community the loaded receipt was stored with
+    QString m_loadedCommunity;
+    QStringList m_loadedTexts;      // changeableTexts() once the loaded receipt was shown
 };

@@ -68,6 +68,9 @@ QList<TGridModel::Column> listColumns(bool deleted)
         txt("yf", "月份", 40),
         txt("bhmc", "户名", 100),
         txt("bhh", "户号", 70),
+        // What the clerk looks for first: how much, and whether it is paid.
+        num("cost", "总金额", 72),
+        txt("fkzt", "付款状态", 64),
     };
     columns << TGridModel::Column{HistoryQuery::kRegisterState, QStringLiteral("状态"), 50, {}};
     if (deleted) {
@@ -91,8 +94,6 @@ QList<TGridModel::Column> listColumns(bool deleted)
         txt("skr", "收款人", 64),
         num("qtfy", "其它费用", 64),
         num("fzfy", "房租费用", 64),
-        num("cost", "总金额", 72),
-        txt("fkzt", "付款状态", 64),
         TGridModel::Column{QStringLiteral("rq"), QStringLiteral("日期"), 84, dateText},
         txt("cbr", "抄表人", 64),
         txt("hcdh", "红冲单号", 80),

@@ -205,13 +205,18 @@ ReceiptPrintResult TReceiptPrinting::SpeedButton9Click(ShownReceipt data,
                                                        const std::function<ShownReceipt()> &recalculate)
 {
     ReceiptPrintResult result;
-    data.row.cmc = kCommunity;
+    // The receipt's community is the household's (the entry screen fills
+    // it); the program's own only when it has none.
+    if (data.row.cmc.isEmpty())
+        data.row.cmc = kCommunity;
     closePreview();
     if (!runChecks(data, result))
         return result;
     if (recalculate) {
+        const QString community = data.row.cmc;
         data = recalculate();
-        data.row.cmc = kCommunity;
+        if (data.row.cmc.isEmpty())
+            data.row.cmc = community;
     }
     try {
         FillCopy(kPreviewFileName, [&data] { return ReceiptCellTexts(data); });

@@ -7,6 +7,8 @@
 #include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/employeestore.h"
+#include "data/householdstore.h"
+#include "data/paymentstore.h"
 #include "data/eventlog.h"
 #include "data/operators.h"
 #include "data/passwords.h"
@@ -181,9 +183,13 @@ private slots:
         fx.saveHousehold(QString(), QStringLiteral("3-201"));
         QCOMPARE(fx.dialogs.texts(), QStringList{QStringLiteral("户名不能为空！")});
         QVERIFY(fx.rows("hhb", {"hm"}).isEmpty());
-        QCOMPARE(control<QLineEdit>(fx.f(), "Edit5")->text(), QStringLiteral("温州"));
+        // What was typed stays for the operator to finish.
+        QCOMPARE(control<QLineEdit>(fx.f(), "Edit7")->text(), QStringLiteral("3-201"));
     }
 
+    // A saved name updates every household of that name: the number with
+    // its initials; the community only when one is given (without one each
+    // row keeps its own, so typing a name never moves a household unseen).
     void existingNameUpdatesEveryRowOfIt()
     {
         Fixture fx;
@@ -192,8 +198,12 @@ private slots:
         fx.exec("insert into hhb (cmc, hm, hmpy, hh, hhpy) values ('鹿城', '赵六', 'zl', '9-9', '9-9')");
         fx.saveHousehold(QStringLiteral("王五"), QStringLiteral("2-202"));
         QCOMPARE(fx.rows("hhb", {"cmc", "hm", "hh", "hhpy"}),
-                 QStringList({"温州|王五|2-202|1-101", "温州|王五|2-202|1-102", "鹿城|赵六|9-9|9-9"}));
+                 QStringList({"鹿城|王五|2-202|2-202", "瓯海|王五|2-202|2-202", "鹿城|赵六|9-9|9-9"}));
         QCOMPARE(fx.tab->householdModel()->rowCount(), 3);
+        control<QComboBox>(fx.f(), "cCommunity")->setEditText(QStringLiteral("阳光小区"));
+        fx.saveHousehold(QStringLiteral("王五"), QStringLiteral("2-202"));
+        QCOMPARE(fx.rows("hhb", {"cmc", "cmcpy", "hm"}),
+                 QStringList({"阳光小区|ygxq|王五", "阳光小区|ygxq|王五", "鹿城||赵六"}));
     }
 
     void renamedPickAddsANewHousehold()
@@ -207,6 +217,155 @@ private slots:
         control<QLineEdit>(fx.f(), "Edit6")->setText(QStringLiteral("张三丰"));
         control<QPushButton>(fx.f(), "SpeedButton11")->click();
         QCOMPARE(fx.rows("hhb", {"hm", "hh"}), QStringList({"张三|3-201", "张三丰|3-201"}));
+    }
+
+    // The community is chosen among the households' communities or typed
+    // new; saving a household with another community moves it. Its receipts
+    // keep the community they were issued under, and whatever looks for a
+    // household's receipts (its counts, the readings the next receipt starts
+    // from, the arrears of the household) finds them after the move.
+    void movedHouseholdKeepsItsReceipts()
+    {
+        Fixture fx;
+        fx.exec("insert into hhb (cmc, cmcpy, hm, hmpy, hh, hhpy, dd, dds) values ('温州', 'wz', '张三', 'zs', '1-101', '1-101', 160, 14)");
+        fx.exec("insert into hhb (cmc, cmcpy, hm, hmpy, hh, hhpy) values ('阳光小区', 'ygxq', '李四', 'ls', '2-201', '2-201')");
+        const QString receipt = QStringLiteral(
+            "insert into %1 (sjxh, lbmc, bhmc, bhh, cmc, nf, yf, rq, sccjd, bccjd, sccjds, bccjds, cost, fkzt)"
+            " values (:sjxh, '销售单', '张三', '1-101', '温州', '2026', :yf, '2026-09-30', 0, :e, 0, :w, :cost, :fkzt)");
+        fx.exec(receipt.arg("P_ORDERDBAK"), {{"sjxh", "00000001"}, {"yf", "08"}, {"e", 100}, {"w", 10}, {"cost", 50}, {"fkzt", "已付款"}});
+        fx.exec(receipt.arg("P_ORDERD"), {{"sjxh", "00000002"}, {"yf", "09"}, {"e", 160}, {"w", 14}, {"cost", 42.5}, {"fkzt", "未付款"}});
+        TestSql::adoptReceipts();
+        fx.tab->reload();
+        auto *community = control<QComboBox>(fx.f(), "cCommunity");
+        QStringList offered;
+        for (int i = 0; i < community->count(); ++i)
+            offered << community->itemText(i);
+        QCOMPARE(offered, (QStringList{"温州", "阳光小区"}));
+
+        const QString receiptsBefore = TestSql::snapshot({"P_ORDERD", "P_ORDERDBAK", "bciidb", "skjlb"});
+        fx.selectRow(control<QTableView>(fx.f(), "DBGrid1"), 0);
+        fx.tab->DBGrid1CellClick();
+        QCOMPARE(community->currentText(), QStringLiteral("温州"));
+        community->setEditText(QStringLiteral("阳光小区"));
+        control<QPushButton>(fx.f(), "SpeedButton11")->click();
+        QCOMPARE(fx.dialogs.count(), 0);
+        QCOMPARE(fx.rows("hhb", {"hm", "cmc", "cmcpy", "hh"}),
+                 (QStringList{"张三|阳光小区|ygxq|1-101", "李四|阳光小区|ygxq|2-201"}));
+        QCOMPARE(TestSql::snapshot({"P_ORDERD", "P_ORDERDBAK", "bciidb", "skjlb"}), receiptsBefore);
+
+        const Households::ReceiptCounts counts = Households::receiptCounts(DemoDM(), QStringLiteral("张三"));
+        QCOMPARE(counts.current + counts.history, 2);
+        const Households::Readings last =
+            Households::previousReadings(DemoDM(), QStringLiteral("张三"), QStringLiteral("2026"), QStringLiteral("10"));
+        QCOMPARE(last.electricity, 160.0);
+        QCOMPARE(last.water, 14.0);
+        Payments::ArrearsFilter byHousehold;
+        byHousehold.household = QStringLiteral("张三");
+        const Payments::Arrears arrears = Payments::arrears(DemoDM(), byHousehold);
+        QCOMPARE(arrears.count, 1);
+        QCOMPARE(arrears.lines.value(0).cmc, QStringLiteral("温州"));   // where it was billed
+        QCOMPARE(arrears.total, 42.5);
+        // Kept receipts keep the household too.
+        fx.selectRow(control<QTableView>(fx.f(), "DBGrid1"), 0);
+        control<QPushButton>(fx.f(), "SpeedButton12")->click();
+        QCOMPARE(fx.dialogs.texts().last(),
+                 QStringLiteral("户名为：张三的住户还有收据（当前单据1张，历史单据1张），不能删除！"));
+
+        // A community typed new is a choice from then on.
+        fx.selectRow(control<QTableView>(fx.f(), "DBGrid1"), 1);
+        fx.tab->DBGrid1CellClick();
+        community->setEditText(QStringLiteral("东区"));
+        control<QPushButton>(fx.f(), "SpeedButton11")->click();
+        QVERIFY(community->findText(QStringLiteral("东区")) >= 0);
+        QCOMPARE(fx.rows("hhb", {"hm", "cmc"}), (QStringList{"张三|阳光小区", "李四|东区"}));
+        fx.selectRow(control<QTableView>(fx.f(), "DBGrid1"), 0);
+        fx.tab->DBGrid1CellClick();
+        community->showPopup();
+        ShotIfAsked(fx.f(), QStringLiteral("basedata-household-community-readings"));
+        community->hidePopup();
+    }
+
+    // The form shows and saves the readings the next receipt starts from,
+    // the area, persons and phone. A changed reading is logged with who
+    // changed it and the values before and after; an empty reading keeps
+    // the stored one.
+    void readingsAreaPersonsAndPhoneAreKept()
+    {
+        Fixture fx;
+        fx.exec("insert into hhb (cmc, cmcpy, hm, hmpy, hh, hhpy, dd, dds) values ('温州', 'wz', '张三', 'zs', '1-101', '1-101', 1250.5, 88)");
+        fx.tab->reload();
+        fx.selectRow(control<QTableView>(fx.f(), "DBGrid1"), 0);
+        fx.tab->DBGrid1CellClick();
+        QCOMPARE(control<QLineEdit>(fx.f(), "cLastElectricity")->text(), QStringLiteral("1250.5"));
+        QCOMPARE(control<QLineEdit>(fx.f(), "cLastWater")->text(), QStringLiteral("88"));
+        QVERIFY(control<QLineEdit>(fx.f(), "cArea")->text().isEmpty());
+        control<QLineEdit>(fx.f(), "cLastElectricity")->setText(QStringLiteral("1300"));
+        control<QLineEdit>(fx.f(), "cArea")->setText(QStringLiteral("86.5"));
+        control<QLineEdit>(fx.f(), "cPersons")->setText(QStringLiteral("3"));
+        control<QLineEdit>(fx.f(), "cPhone")->setText(QStringLiteral("+86 577-8888 1234"));
+        {
+            AsOperator clerk(QStringLiteral("小李"));
+            control<QPushButton>(fx.f(), "SpeedButton11")->click();
+        }
+        QCOMPARE(fx.dialogs.count(), 0);
+        QCOMPARE(fx.rows("hhb", {"hm", "dd", "dds", "mj", "rk", "dh"}),
+                 QStringList{"张三|1300.0|88.0|86.5|3|+86 577-8888 1234"});
+        QCOMPARE(TestSql::column(QStringLiteral("select czy from czrzb where lx= :lx"), {{"lx", Households::kReadingsLogKind}}),
+                 QVariantList{QStringLiteral("小李")});
+        QCOMPARE(logged(Households::kReadingsLogKind, {"hm", "dd", "dds"}),
+                 QStringList{"hm=张三 dd=1250.5 -> 1300 dds=88 -> 88"});
+        QVERIFY(EventLog::checkChain(DemoDM()).ok);
+        fx.selectRow(control<QTableView>(fx.f(), "DBGrid1"), 0);
+        fx.tab->DBGrid1CellClick();
+        QCOMPARE(control<QLineEdit>(fx.f(), "cPersons")->text(), QStringLiteral("3"));
+        QCOMPARE(control<QLineEdit>(fx.f(), "cPhone")->text(), QStringLiteral("+86 577-8888 1234"));
+
+        // Typed by name without the readings: they stay, nothing is logged.
+        fx.tab->BitBtn3Click();
+        fx.saveHousehold(QStringLiteral("张三"), QStringLiteral("1-101"));
+        QCOMPARE(fx.rows("hhb", {"hm", "cmc", "dd", "dds"}), QStringList{"张三|温州|1300.0|88.0"});
+        QCOMPARE(logged(Households::kReadingsLogKind, {"hm"}).size(), 1);
+        // A new household without readings starts at 0, in the program's
+        // community when none is chosen.
+        fx.saveHousehold(QStringLiteral("新户"), QStringLiteral("9-901"));
+        QCOMPARE(fx.rows("hhb", {"hm", "cmc", "dd", "dds"}).last(), QStringLiteral("新户|温州|0.0|0.0"));
+    }
+
+    // What the fields cannot hold is refused, naming the field, with the
+    // focus on it and the database as it was.
+    void householdFieldsAreChecked_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("negative reading") << "cLastElectricity" << "-1" << "上月电表应为不小于0的数字。";
+        QTest::newRow("water reading no number") << "cLastWater" << "12a" << "上月水表应为不小于0的数字。";
+        QTest::newRow("area no number") << "cArea" << "八十" << "面积应为不小于0的数字。";
+        QTest::newRow("persons not whole") << "cPersons" << "2.5" << "人口应为不小于0的整数。";
+        QTest::newRow("persons negative") << "cPersons" << "-2" << "人口应为不小于0的整数。";
+        QTest::newRow("phone with letters") << "cPhone" << "0577-abc" << "电话只能包含数字、“-”、“+”和空格。";
+        QTest::newRow("control character in the community") << "cCommunity" << QString("东\t区") << "社区中含有控制字符，请重新输入。";
+        QTest::newRow("control character in the name") << "Edit6" << QString("张\x01三") << "户名中含有控制字符，请重新输入。";
+    }
+    void householdFieldsAreChecked()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        Fixture fx;
+        fx.showActive();
+        fx.exec("insert into hhb (cmc, cmcpy, hm, hmpy, hh, hhpy, dd, dds) values ('温州', 'wz', '张三', 'zs', '1-101', '1-101', 7, 8)");
+        const QString before = TestSql::snapshot({"hhb", "czrzb"});
+        control<QLineEdit>(fx.f(), "Edit6")->setText(QStringLiteral("张三"));
+        QWidget *w = control<QWidget>(fx.f(), field.toLatin1().constData());
+        if (auto *combo = qobject_cast<QComboBox *>(w))
+            combo->setEditText(text);
+        else
+            static_cast<QLineEdit *>(w)->setText(text);
+        control<QPushButton>(fx.f(), "SpeedButton11")->click();
+        QCOMPARE(fx.dialogs.texts(), QStringList{message});
+        QCOMPARE(TestSql::snapshot({"hhb", "czrzb"}), before);
+        QTRY_VERIFY(w->hasFocus());
     }
 
     void refillClearsFieldsAfterAPick()
@@ -399,13 +558,14 @@ private slots:
         QCOMPARE(fx.rows("zgxxb", {"py"}), after);
     }
 
-    void changePasswordOpensTheDialogForTheCurrentRow_data()
+    // 密码修改 is the logged-in employee's own, whichever row is selected.
+    void changePasswordIsTheLoggedInEmployees_data()
     {
         QTest::addColumn<bool>("answer");
         QTest::newRow("yes") << true;
         QTest::newRow("no") << false;
     }
-    void changePasswordOpensTheDialogForTheCurrentRow()
+    void changePasswordIsTheLoggedInEmployees()
     {
         QFETCH(bool, answer);
         Fixture fx;
@@ -414,8 +574,49 @@ private slots:
         fx.selectRow(control<QTableView>(fx.f(), "DBGrid4"), fx.tab->employeeModel()->rowCount() - 1);
         fx.dialogs.answer(answer);
         control<QPushButton>(fx.f(), "SpeedButton25")->click();
-        QCOMPARE(fx.dialogs.texts(), QStringList{QStringLiteral("您确定要修改姓名为：小王的密码吗？")});
-        QCOMPARE(fx.passwordDialogs, answer ? QStringList{"w1"} : QStringList{});
+        QCOMPARE(fx.dialogs.texts(), QStringList{QStringLiteral("您确定要修改姓名为：管理员的密码吗？")});
+        QCOMPARE(fx.passwordDialogs, answer ? QStringList{"admin"} : QStringList{});
+    }
+
+    // An administrator sets the selected employee's password from the
+    // form's two password fields; the fields must agree; it is logged.
+    void administratorResetsTheSelectedEmployeesPassword_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("set") << "neu-1" << "neu-1" << true << "员工小王的登录密码已重设。" << true;
+        QTest::newRow("not confirmed") << "neu-1" << "neu-1" << false << "" << false;
+        QTest::newRow("fields differ") << "neu-1" << "neu-2" << true << "登录密码和确认密码不相同，不能重设密码！" << false;
+        QTest::newRow("no password") << "" << "" << true << "请在“登录密码”和“确认密码”中输入小王的新密码。" << false;
+    }
+    void administratorResetsTheSelectedEmployeesPassword()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, again);
+        QFETCH(bool, answer);
+        QFETCH(QString, said);
+        QFETCH(bool, changed);
+        Fixture fx;
+        Employees::add(DemoDM(), {QStringLiteral("小王"), QStringLiteral("w1"), QStringLiteral("抄表人"), QStringLiteral("old"), Role::Clerk});
+        fx.tab->reload();
+        const QString before = employeeTables();
+        fx.selectRow(control<QTableView>(fx.f(), "DBGrid4"), fx.tab->employeeModel()->rowCount() - 1);
+        control<QLineEdit>(fx.f(), "Edit12")->setText(password);
+        control<QLineEdit>(fx.f(), "Edit13")->setText(again);
+        fx.dialogs.answer(answer);
+        control<QPushButton>(fx.f(), "cResetPassword")->click();
+        QCOMPARE(fx.dialogs.texts(Dialogs::Kind::Message), said.isEmpty() ? QStringList{} : QStringList{said});
+        QCOMPARE(Employees::passwordMatches(DemoDM(), QStringLiteral("w1"), QStringLiteral("neu-1")), changed);
+        QCOMPARE(Employees::passwordMatches(DemoDM(), QStringLiteral("w1"), QStringLiteral("old")), !changed);
+        QVERIFY(Employees::passwordMatches(DemoDM(), QStringLiteral("admin"), Schema::kDefaultPassword));
+        if (changed)
+            QCOMPARE(logged(EventLog::Kind::kEmployee, {"action", "code"}).last(), QStringLiteral("action=密码 code=w1"));
+        else
+            QCOMPARE(employeeTables(), before);
+        QVERIFY(fx.passwordDialogs.isEmpty());
     }
 
     void emptyEmployeeListAsksNothing()
@@ -469,6 +670,7 @@ private slots:
         QTest::addColumn<int>("limit");
         QTest::newRow("household name") << "Edit6" << "户名" << 100;
         QTest::newRow("household number") << "Edit7" << "户号" << 30;
+        QTest::newRow("household phone") << "cPhone" << "电话" << 30;
         QTest::newRow("employee name") << "Edit10" << "员工姓名" << 20;
         QTest::newRow("employee code") << "Edit11" << "员工编号" << 20;
         QTest::newRow("password") << "Edit12" << "登录密码" << 64;
@@ -479,7 +681,8 @@ private slots:
         QFETCH(QString, label);
         QFETCH(int, limit);
         QCOMPARE(limit, Schema::textSize(field.startsWith("Edit1") ? "zgxxb" : "hhb",
-                                         field == "Edit6" ? "hm" : field == "Edit7" ? "hh" : field == "Edit10" ? "zgxm"
+                                         field == "Edit6" ? "hm" : field == "Edit7" ? "hh" : field == "cPhone" ? "dh"
+                                                                   : field == "Edit10" ? "zgxm"
                                                                    : field == "Edit11" ? "py" : "mm"));
         Fixture fx;
         fx.showActive();
@@ -742,9 +945,10 @@ private slots:
         QFETCH(bool, employees);
         QFETCH(bool, prices);
         const char *const employeeControls[] = {"Edit10", "Edit11", "ComboBox1", "Edit12", "Edit13", "cRole",
-                                                "SpeedButton17", "SpeedButton18", "cSetRole"};
+                                                "SpeedButton17", "SpeedButton18", "cSetRole", "cResetPassword"};
         const char *const priceControls[] = {"cPrice", "cWaterPrice", "cSavePrices"};
-        const char *const everyone[] = {"SpeedButton25", "SpeedButton11", "Edit6", "cbdy"};
+        const char *const everyone[] = {"SpeedButton25", "SpeedButton11", "Edit6",    "cCommunity", "cLastElectricity",
+                                        "cLastWater",    "cArea",         "cPersons", "cPhone",     "cbdy"};
         const auto check = [&](QWidget *tab, Role as) {
             const bool mayEmployees = as == Role::Admin ? true : employees;
             const bool mayPrices = as == Role::Admin ? true : prices;
@@ -784,7 +988,8 @@ private slots:
     }
 
     // A clerk who reaches the employee list anyway (Ctrl+Delete) is told he
-    // may not, without a question; 密码修改 opens only for his own row.
+    // may not, without a question; 密码修改 opens for himself whichever row
+    // is selected.
     void employeeListRefusesAClerk_data()
     {
         QTest::addColumn<int>("row");
@@ -792,8 +997,8 @@ private slots:
         QTest::addColumn<bool>("dialogOpened");
         QTest::newRow("Ctrl+Delete of his own row") << 1 << true << false;
         QTest::newRow("Ctrl+Delete of another's row") << 0 << true << false;
-        QTest::newRow("password of his own row") << 1 << false << true;
-        QTest::newRow("password of another's row") << 0 << false << false;
+        QTest::newRow("password on his own row") << 1 << false << true;
+        QTest::newRow("password on another's row") << 0 << false << true;
     }
     void employeeListRefusesAClerk()
     {
@@ -812,7 +1017,7 @@ private slots:
         else
             control<QPushButton>(fx.f(), "SpeedButton25")->click();
         QCOMPARE(employeeTables(), before);
-        QCOMPARE(fx.passwordDialogs.size(), dialogOpened ? 1 : 0);
+        QCOMPARE(fx.passwordDialogs, dialogOpened ? QStringList{"w1"} : QStringList{});
         if (!dialogOpened) {
             QCOMPARE(fx.dialogs.texts(), QStringList{Operators::refusalText(Role::Clerk, Operators::Action::ManageEmployees)});
         }

@@ -115,7 +115,7 @@ private slots:
     void olderFileOpensIntact()
     {
         QFETCH(int, version);
-        QCOMPARE(Schema::currentVersion(), 7);   // a new version gets its fixture here
+        QCOMPARE(Schema::currentVersion(), 8);   // a new version gets its fixture here
         ScratchDir dir;
         QStringList before;
         Columns columns;
@@ -193,6 +193,45 @@ private slots:
         dm.close();
         QVERIFY(dm.open());
         QCOMPARE(contents(db(), columns), before);
+        dm.close();
+    }
+
+    // A file of version 7 gets the households' area, persons and phone,
+    // empty, and keeps every household with its last readings; base data
+    // then saves them, the readings as they were when none is given.
+    void version7HouseholdsGainAreaPersonsAndPhone()
+    {
+        ScratchDir dir;
+        QVERIFY(OldDatabase::write(dir.file(TDemoDM::kDatabaseFileName), 7, true));
+        QStringList householdsBefore;
+        {
+            QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+            old.setDatabaseName(dir.file(TDemoDM::kDatabaseFileName));
+            QVERIFY(old.open());
+            QCOMPARE(columnsOf(old, QStringLiteral("hhb")), QStringLiteral("hh, hm, cmc, hmpy, cmcpy, hhpy, dd, dds, iid"));
+            householdsBefore = TestSql::rows(old, QStringLiteral("hhb"), QStringLiteral("hh, hm, cmc, dd, dds, iid"));
+            old.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("old"));
+        QVERIFY(!householdsBefore.isEmpty());
+
+        TDemoDM dm;
+        QVERIFY2(dm.open(), qPrintable(dm.lastOpenError()));
+        const auto db = [] { return QSqlDatabase::database(TDemoDM::kConnectionName); };
+        QCOMPARE(columnsOf(db(), QStringLiteral("hhb")),
+                 QStringLiteral("hh, hm, cmc, hmpy, cmcpy, hhpy, dd, dds, iid, mj, rk, dh"));
+        QCOMPARE(TestSql::rows(db(), QStringLiteral("hhb"), QStringLiteral("hh, hm, cmc, dd, dds, iid")), householdsBefore);
+        QCOMPARE(TestSql::value(QStringLiteral("select count(*) from hhb where mj is not null or rk is not null or dh is not null")).toInt(), 0);
+
+        Households::Household h;
+        h.name = QStringLiteral("O'Brien 李");
+        h.number = QStringLiteral("7-701");
+        h.area = 60.5;
+        h.persons = 2;
+        h.phone = QStringLiteral("0577-1234");
+        Households::save(dm, h);
+        QCOMPARE(TestSql::rows(db(), QStringLiteral("hhb"), QStringLiteral("hh, dd, dds, mj, rk, dh")).filter(QStringLiteral("7-701")),
+                 QStringList{QStringLiteral("hhb|QString:7-701|double:1252.5|double:90|double:60.5|qlonglong:2|QString:0577-1234")});
         dm.close();
     }
 

@@ -213,7 +213,12 @@ void Fixture::withFault(const QString &fault, const std::function<void()> &opera
         QVERIFY2(ms < TDemoDM::kBusyTimeoutMs, qPrintable(QStringLiteral("waited %1 ms").arg(ms)));
 }
 
+// A step of a table of cases, run on a fresh window.
+using FixtureStep = std::function<void(Fixture &)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(FixtureStep)
 
 class ReceiptsTest : public QObject
 {
@@ -491,6 +496,123 @@ private slots:
         QCOMPARE(control<QComboBox>(t.f(), "cbyf")->currentText(), QStringLiteral("04"));
         QCOMPARE(control<TEntryField>(t.f(), "Edit3")->text(), QStringLiteral("00000003"));
         QCOMPARE(control<TZozudExComboBox>(t.f(), "edit41")->currentText(), QString());
+    }
+
+    // A receipt typed at the desk is stored under the community of its
+    // household; the program's own only for a household that has none or
+    // is not stored yet (it then becomes a household of that community).
+    void typedReceiptTakesTheHouseholdsCommunity_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("household of another community") << "王五" << "阳光小区";
+        QTest::newRow("household without a community") << "赵六" << "温州";
+        QTest::newRow("household not stored") << "新户" << "温州";
+    }
+    void typedReceiptTakesTheHouseholdsCommunity()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
+        Fixture t;
+        t.exec(QStringLiteral("insert into hhb (cmc, cmcpy, hm, hmpy, hh, hhpy, dd, dds) values ('阳光小区', 'ygxq', '王五', 'ww', '5-501', '5-501', 0, 0)"));
+        t.exec(QStringLiteral("insert into hhb (cmc, hm, hmpy, hh, hhpy, dd, dds) values ('', '赵六', 'zl', '6-601', '6-601', 0, 0)"));
+        t.window->entryTab()->ReopenPickerLists();
+        ShowIfShooting(t.window.get());
+        t.fill(name, QStringLiteral("5-501"), "150", "100", "35", "20");
+        QCOMPARE(control<QLabel>(t.f(), "lbCommunity")->text(), QStringLiteral("社区：") + stored);
+        ShotIfAsked(t.window.get(), QStringLiteral("entry-household-of-another-community-") + stored);
+        t.save();
+        QCOMPARE(t.said().join('|'), QString());
+        QCOMPARE(t.value("select cmc as v from P_ORDERD where sjxh='00000001'").toString(), stored);
+        if (name == QStringLiteral("新户"))
+            QCOMPARE(t.value("select cmc as v from hhb where hm='新户'").toString(), stored);
+    }
+
+    // A loaded receipt keeps the community it was issued under, also when
+    // its household has moved since; the household's next receipt goes to
+    // the new community.
+    void loadedReceiptKeepsItsCommunity()
+    {
+        Fixture t;
+        t.exec(QStringLiteral("insert into hhb (cmc, cmcpy, hm, hmpy, hh, hhpy, dd, dds) values ('阳光小区', 'ygxq', '王五', 'ww', '5-501', '5-501', 0, 0)"));
+        t.fill(QStringLiteral("王五"), QStringLiteral("5-501"), "150", "100", "35", "20");
+        t.saveUnpaid();
+        t.exec(QStringLiteral("update hhb set cmc = '东区', cmcpy = 'dq' where hm = '王五'"));
+        t.receipts()->OpenCurrentReceipts();
+        t.selectListRow(t.listRowOf(QStringLiteral("00000001")));
+        t.receipts()->OrderDDbgDblClick();
+        QVERIFY(t.receipts()->loadedMode());
+        Fixture::type(control<TEntryField>(t.f(), "Edit21"), QStringLiteral("170"));
+        t.receipts()->SpeedButton4Click();
+        QCOMPARE(t.said(), QStringList());
+        QCOMPARE(t.value("select bccjd as v from P_ORDERD where sjxh='00000001'").toDouble(), 170.0);
+        QCOMPARE(t.value("select cmc as v from P_ORDERD where sjxh='00000001'").toString(), QStringLiteral("阳光小区"));
+        DateText::setToday(QDate(2024, 4, 5));
+        t.receipts()->SpeedButton10Click();
+        t.fill(QStringLiteral("王五"), QStringLiteral("5-501"), "190", "170", "40", "35");
+        t.save();
+        QCOMPARE(t.said(), QStringList());
+        QCOMPARE(t.value("select cmc as v from P_ORDERD where sjxh='00000002'").toString(), QStringLiteral("东区"));
+    }
+
+    // Whether the form holds typed values not saved (the window asks before
+    // closing then): a new receipt with something typed, an unpaid loaded
+    // receipt changed; not the start values, a paid receipt, or a receipt
+    // just saved or loaded.
+    void unsavedInput_data()
+    {
+        using Step = FixtureStep;
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<bool>("unsaved");
+        const auto typeInto = [](const char *field, const char *text) {
+            return Step([=](Fixture &t) { Fixture::type(control<TEntryField>(t.f(), field), QString::fromUtf8(text)); });
+        };
+        const auto loadFirst = [](Fixture &t, bool paid) {
+            t.fill(QStringLiteral("张三"), QStringLiteral("3-201"), "150", "100", "35", "20");
+            paid ? t.save() : t.saveUnpaid();
+            t.receipts()->OpenCurrentReceipts();
+            t.selectListRow(t.listRowOf(QStringLiteral("00000001")));
+            t.receipts()->OrderDDbgDblClick();
+        };
+        QTest::newRow("fresh form") << Step([](Fixture &) {}) << false;
+        QTest::newRow("household name typed") << Step([](Fixture &t) {
+            control<TZozudExComboBox>(t.f(), "edit41")->setEditText(QStringLiteral("张三"));
+        }) << true;
+        QTest::newRow("household number typed") << Step([](Fixture &t) {
+            control<TEntryField>(t.f(), "Edit20")->setFieldText(QStringLiteral("3-201"));
+        }) << true;
+        QTest::newRow("reading typed") << typeInto("Edit21", "150") << true;
+        QTest::newRow("reading typed as 0") << typeInto("Edit21", "0") << false;
+        QTest::newRow("rent typed") << typeInto("Edit37", "80") << true;
+        QTest::newRow("only the price changed") << typeInto("Edit28", "0.7") << false;
+        QTest::newRow("saved") << Step([](Fixture &t) {
+            t.fill(QStringLiteral("张三"), QStringLiteral("3-201"), "150", "100", "35", "20");
+            t.save();
+        }) << false;
+        QTest::newRow("unpaid loaded, unchanged") << Step([=](Fixture &t) { loadFirst(t, false); }) << false;
+        QTest::newRow("unpaid loaded, reading changed") << Step([=](Fixture &t) {
+            loadFirst(t, false);
+            Fixture::type(control<TEntryField>(t.f(), "Edit21"), QStringLiteral("170"));
+        }) << true;
+        QTest::newRow("unpaid loaded, meter reader changed") << Step([=](Fixture &t) {
+            loadFirst(t, false);
+            control<QComboBox>(t.f(), "cbcbr")->setEditText(QStringLiteral("别人"));
+        }) << true;
+        QTest::newRow("paid loaded") << Step([=](Fixture &t) { loadFirst(t, true); }) << false;
+        QTest::newRow("loaded, then a new receipt") << Step([=](Fixture &t) {
+            loadFirst(t, false);
+            Fixture::type(control<TEntryField>(t.f(), "Edit21"), QStringLiteral("170"));
+            t.receipts()->SpeedButton10Click();
+        }) << false;
+    }
+    void unsavedInput()
+    {
+        using Step = FixtureStep;
+        QFETCH(Step, step);
+        QFETCH(bool, unsaved);
+        Fixture t;
+        step(t);
+        QCOMPARE(t.window->entryTab()->hasUnsavedInput(), unsaved);
     }
 
     // 作废 of the selected row: the reason is asked (cancel: nothing), the

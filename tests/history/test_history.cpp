@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +42,7 @@ class TestHistory : public QObject
     Q_OBJECT
 private slots:
     void allEmptyListsEveryNamedReceiptInOrder();
+    void paymentStateIsAmongTheFirstColumns();
     void namePrefix_data();
     void namePrefix();
     void onlyListedRowsAreNumbered();
@@ -93,6 +95,30 @@ void TestHistory::allEmptyListsEveryNamedReceiptInOrder()
     QCOMPARE(fx.statusPanel(3), QStringLiteral("30.00"));
     QCOMPARE(control<QTableView>(fx.f(), "DBGrid5")->currentIndex().row(), 0);
     QCOMPARE(fx.dialogs.count(), 0);
+}
+
+// What the clerk looks for first, who and how much and whether it is
+// paid, is in the first columns the list shows.
+void TestHistory::paymentStateIsAmongTheFirstColumns()
+{
+    Fixture fx;
+    fx.insert("P_ORDERDBAK", {"00000001", "一号楼101", "2024", "02"});
+    fx.query();
+    QTableView *grid = control<QTableView>(fx.f(), "DBGrid5");
+    const auto shownTitles = [grid] {
+        QStringList titles;
+        QHeaderView *header = grid->horizontalHeader();
+        for (int v = 0; v < header->count(); ++v) {
+            const int c = header->logicalIndex(v);
+            if (!grid->isColumnHidden(c))
+                titles << grid->model()->headerData(c, Qt::Horizontal).toString();
+        }
+        return titles;
+    };
+    const QStringList first{"序号", "单据编号", "年份", "月份", "户名", "户号", "总金额", "付款状态"};
+    QCOMPARE(shownTitles().mid(0, first.size()), first);
+    QCOMPARE(shownTitles().count(QStringLiteral("付款状态")), 1);
+    QCOMPARE(shownTitles().count(QStringLiteral("总金额")), 1);
 }
 
 void TestHistory::namePrefix_data()

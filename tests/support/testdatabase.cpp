@@ -162,6 +162,22 @@ bool write(const QString &path, int version, bool withRows)
             // Payments exist from version 6 on.
             if (ok && withRows && v == 6)
                 ok = TestSql::runFile(db, fixture(QStringLiteral("payments.sql")));
+            // Version 7 gave every number its state and every receipt its
+            // opening log row by the register's own step, then made a
+            // household's live number of a month unique.
+            if (ok && v == 7) {
+                ok = db.transaction();
+                try {
+                    NumberRegister::adopt(db, QStringLiteral("（升级前）"));
+                } catch (...) {
+                    ok = false;
+                }
+                QSqlQuery q(db);
+                ok = ok && q.exec(QStringLiteral("CREATE UNIQUE INDEX bciidb_live ON bciidb(lbmc, bhmc, nf, yf)"
+                                                 " WHERE zt = '%1' AND nf IS NOT NULL").arg(NumberRegister::kIssued));
+                q.finish();
+                ok = ok ? db.commit() : (db.rollback(), false);
+            }
         }
         db.close();
     }
