@@ -10,7 +10,6 @@
 #include "common/apptitle.h"
 #include "common/dialogs.h"
 #include "common/gridmodel.h"
-#include "data/community.h"
 #include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/employeestore.h"
@@ -79,9 +78,11 @@ TOrderForm::TOrderForm(QWidget *parent) : QWidget(parent), ui(new Ui::TOrderForm
             [this] { TFieldEvents::run([this] { m_receipts->SpeedButton10Click(); }); });
     connect(m_history, &THistoryTab::receiptRestored, this, &TOrderForm::showRestoredReceipt);
     connect(ui->PageControl1, &QTabWidget::currentChanged, this, &TOrderForm::PageControl1Change);
-    connect(m_help->templateButton(), &QPushButton::clicked, m_printing, &TReceiptPrinting::SpeedButton35Click);
     // A restored backup replaces every row: the entry tab starts afresh on it.
     connect(m_help, &THelpTab::restored, this, [this] { TFieldEvents::run([this] { m_receipts->SpeedButton10Click(); }); });
+
+    // Closing the window over a half-typed receipt asks first.
+    unsavedInput = [this] { return m_entry->hasUnsavedInput(); };
 
     FormCreate();
 }
@@ -98,7 +99,7 @@ TOrderForm::~TOrderForm()
 void TOrderForm::previewReceipt()
 {
     TFieldEvents::run([this] {
-        m_entry->setAreaText(kCommunity);
+        m_entry->fillCommunity();
         // The category is remembered before the checks, the payee and the
         // meter reader once they passed.
         const ShownReceipt receipt = m_entry->shownReceipt();

@@ -21,7 +21,7 @@ SavePathChooser fileDialog(QWidget *parent)
     return [parent](const QString &presetName) {
         return QFileDialog::getSaveFileName(
             parent, QStringLiteral("导出到"), presetName,
-            QStringLiteral("Excel 工作簿 (*.xls);;Excel 2007 工作簿 (*.xlsx);;OpenDocument 电子表格 (*.ods);;所有文件 (*)"),
+            QStringLiteral("Excel 工作簿 (*.xls);;Excel 2007 工作簿 (*.xlsx);;OpenDocument 电子表格 (*.ods);;CSV 文本 (*.csv);;所有文件 (*)"),
             nullptr, QFileDialog::DontConfirmOverwrite);
     };
 }

@@ -229,7 +229,7 @@ THistoryServices THistoryServices::defaults(QWidget *parent)
         return ok;
     };
     s.chooseSavePath = WorkbookExport::fileDialog(parent);
-    s.writeWorkbook = WorkbookExport::engineWriter();
+    s.writeWorkbook = WorkbookExport::fileWriter();
     s.printing = BatchPrintServices::defaults();
     return s;
 }

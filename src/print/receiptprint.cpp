@@ -14,7 +14,6 @@
 #include "text/datetext.h"
 #include "text/numtext.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -154,7 +153,6 @@ static void FillCopy(const QString &outputName, const std::function<QStringList(
 
 TReceiptPrinting::TReceiptPrinting(QObject *parent) : QObject(parent)
 {
-    openWithDesktop = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 }
 
 TReceiptPrinting::~TReceiptPrinting()
@@ -306,12 +304,6 @@ void TReceiptPrinting::printFilled(ReceiptPrintResult &result, const std::functi
     } catch (const AppError &e) {
         Dialogs::error(QStringLiteral("单据打印失败：%1").arg(e.message()));
     }
-}
-
-void TReceiptPrinting::SpeedButton35Click()
-{
-    if (openWithDesktop)
-        openWithDesktop(AppPaths::inProgramDir(kTemplateFileName));
 }
 
 void TReceiptPrinting::FormClose()

@@ -102,8 +102,6 @@ public:
     // receipt carries "红冲 No.<number>". A print that went out is counted
     // in the register; one that failed is not.
     ReceiptPrintResult printStored(const ReceiptRow &row);
-    // "修改单据模版": opens the template with the desktop's application for it.
-    void SpeedButton35Click();
     // The main window closes: the preview copy goes.
     void FormClose();
     // The main window goes: the preview window closes with it, and the
@@ -116,9 +114,6 @@ public:
     // The temporary folder of the preview files ("" while there is none).
     QString tempFolder() const;
 
-    // For tests: how a file is opened with the desktop (default:
-    // QDesktopServices::openUrl).
-    std::function<bool(const QString &path)> openWithDesktop;
     // For tests: what a role may do (default Operators::allows), so that a
     // role without the Reprint right can be tried.
     StoredPrint::Rights rights = Operators::allows;

@@ -497,20 +497,6 @@ private slots:
         auto book = SpreadsheetEngine::open(programFile(kPrintFileName));
         QCOMPARE(book->cellText(4, 10), QStringLiteral("50.5"));
     }
-
-    void templateEditingOpensTheTemplate()
-    {
-        TReceiptPrinting &p = printing();
-        QStringList opened;
-        auto previous = p.openWithDesktop;
-        p.openWithDesktop = [&](const QString &path) {
-            opened << path;
-            return true;
-        };
-        p.SpeedButton35Click();
-        p.openWithDesktop = previous;
-        QCOMPARE(opened, QStringList{programFile(kTemplateFileName)});
-    }
 };
 
 QTEST_MAIN(TestReceiptPrint)
