@@ -53,6 +53,8 @@ HouseholdFacts factsOf(TDemoDM &dm, const QString &name, const QString &nf, cons
         f.averageWater = q.value(QStringLiteral("w")).toDouble();
     }
     q.close();
+    const Households::ReceiptCounts counts = Households::receiptCounts(dm, name);
+    f.anyReceipt = counts.current + counts.history > 0;
     // A voided or reversed bill leaves the month open for a new one.
     f.billed = NumberRegister::liveNumber(dm, ReceiptTerms::kCategory, name, nf, yf).has_value();
     if (const std::optional<Households::Fees> fees = Households::rememberedFees(dm, name)) {
@@ -62,7 +64,7 @@ HouseholdFacts factsOf(TDemoDM &dm, const QString &name, const QString &nf, cons
     return f;
 }
 
-QStringList storeBills(TDemoDM &dm, const QList<ReceiptRow> &bills)
+QStringList storeBills(TDemoDM &dm, const QList<ReceiptRow> &bills, const Progress &progress)
 {
     QStringList serials;
     if (bills.isEmpty())
@@ -82,10 +84,21 @@ QStringList storeBills(TDemoDM &dm, const QList<ReceiptRow> &bills)
         Receipts::insert(dm, row);
         NumberRegister::issue(dm, *Receipts::load(dm, row.sjxh, row.lbmc));
         serials.append(row.sjxh);
+        if (progress && !progress(int(serials.size()), int(bills.size())))
+            throw Cancelled(QStringLiteral("已取消，没有生成任何收据。"));
     }
     Serials::RenumberCurrentReceipts(dm);
     tx.commit();
     return serials;
+}
+
+void storeOpeningReadings(TDemoDM &dm, const QList<std::pair<QString, Households::Readings>> &readings)
+{
+    Operators::require(Operators::current(), Operators::Action::Bill);
+    DbTransaction tx(dm);
+    for (const auto &[name, r] : readings)
+        Households::saveReadings(dm, QString(), name, QString(), r);
+    tx.commit();
 }
 
 QList<ReceiptRow> unpaidBills(TDemoDM &dm, const QString &nf, const QString &yf)

@@ -37,7 +37,13 @@ HouseholdFacts factsOf(TDemoDM &dm, const QString &name, const QString &nf, cons
 // does; then renumbers the current receipts. All in one transaction:
 // when any step fails, nothing is stored, no number is issued and the
 // error is thrown. Returns the serial numbers given, in order.
-QStringList storeBills(TDemoDM &dm, const QList<ReceiptRow> &bills);
+// `progress` (when given) is told after each bill; when it returns false,
+// nothing is stored and Cancelled is thrown.
+QStringList storeBills(TDemoDM &dm, const QList<ReceiptRow> &bills, const Progress &progress = {});
+
+// Stores opening readings with existing households (number and community
+// as they are), all or none.
+void storeOpeningReadings(TDemoDM &dm, const QList<std::pair<QString, Households::Readings>> &readings);
 
 // The unpaid current receipts of year nf, month yf (empty: every month),
 // by community, household number and serial number.
