@@ -53,8 +53,13 @@ HouseholdFacts factsOf(TDemoDM &dm, const QString &name, const QString &nf, cons
         f.averageWater = q.value(QStringLiteral("w")).toDouble();
     }
     q.close();
-    const Households::ReceiptCounts counts = Households::receiptCounts(dm, name);
-    f.anyReceipt = counts.current + counts.history > 0;
+    // Whether a known household has any receipt at all, of any month (for
+    // its opening readings).
+    if (f.known)
+        f.anyReceipt = dm.qcx.count(QStringLiteral("select (exists(select 1 from P_ORDERD where bhmc= :a)"
+                                                   " or exists(select 1 from P_ORDERDBAK where bhmc= :b)) as expr1001"),
+                                    {{"a", name}, {"b", name}})
+            != 0;
     // A voided or reversed bill leaves the month open for a new one.
     f.billed = NumberRegister::liveNumber(dm, ReceiptTerms::kCategory, name, nf, yf).has_value();
     if (const std::optional<Households::Fees> fees = Households::rememberedFees(dm, name)) {

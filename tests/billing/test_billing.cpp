@@ -22,7 +22,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QDir>
 #include <QMessageBox>
 #include <QStringEncoder>
 #include <QTest>
@@ -422,12 +421,6 @@ private slots:
         box.ensurePolished();
         QVERIFY2(box.sizeHint().height() < 768, qPrintable(QString::number(box.sizeHint().height())));
         QVERIFY2(box.sizeHint().width() < 1366, qPrintable(QString::number(box.sizeHint().width())));
-        if (const QString dir = qEnvironmentVariable("MTRFEE_SHOT_DIR"); !dir.isEmpty()) {
-            box.setModal(false);
-            box.show();
-            QTest::qWait(400);
-            box.grab().save(QDir(dir).filePath(QStringLiteral("billing-summary-600.png")));
-        }
     }
 
     // The month a sheet is of: from its title (the one the program

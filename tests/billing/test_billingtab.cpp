@@ -16,11 +16,13 @@
 #include "settings/global.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -366,6 +368,44 @@ private slots:
         QCOMPARE(grid()->model()->rowCount(), 22);
     }
 
+    // A corrected sheet of 600 households imported again after the month's
+    // bills: the 590 billed rows are counted, not listed one by one, and
+    // the box that says so fits a 1366×768 screen.
+    void reimportOf600Rows()
+    {
+        TestSql::exec(QStringLiteral("delete from hhb"));
+        TestSql::exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 600)"
+                                     " insert into hhb(hh,hm,cmc,dd,dds) select printf('%d-%03d', 1 + i / 200, i % 200),"
+                                     " printf('住户%03d', i), '东区', 100, 10 from n"));
+        auto sheet = [](bool corrected) {
+            QByteArray csv = "户名,本月电表数,本月水表数\n";
+            for (int i = 1; i <= 600; ++i)
+                csv += QStringLiteral("住户%1,%2,12\n")
+                           .arg(i, 3, 10, QLatin1Char('0'))
+                           .arg(corrected || i % 60 ? QStringLiteral("150") : QString())
+                           .toUtf8();
+            return csv;
+        };
+        m_tab->importFile(writeFile("first.csv", sheet(false)));
+        button("bGenerate")->click();
+        QVERIFY2(m_dialogs->last().startsWith(QStringLiteral("已生成590张收据")), qPrintable(m_dialogs->last()));
+        m_dialogs->clear();
+        m_tab->importFile(writeFile("corrected.csv", sheet(true)));
+        button("bGenerate")->click();
+        const QString summary = m_dialogs->last();
+        QVERIFY2(summary.startsWith(QStringLiteral("已生成10张收据")), qPrintable(summary));
+        QVERIFY(summary.contains(QStringLiteral("本月的收据已经存在：590行")));
+        QVERIFY(summary.contains(QStringLiteral("…另有585行，见预览表")));
+        QMessageBox box(QMessageBox::Information, QStringLiteral("生成收据"), summary, QMessageBox::Ok, m_tab.get());
+        QVERIFY2(box.sizeHint().height() < 768, qPrintable(QString::number(box.sizeHint().height())));
+        if (const QString dir = qEnvironmentVariable("MTRFEE_SHOT_DIR"); !dir.isEmpty()) {
+            box.setModal(false);
+            box.show();
+            QTest::qWait(400);
+            box.grab().save(QDir(dir).filePath(QStringLiteral("billing-summary-600.png")));
+        }
+    }
+
     // A sheet that cannot be read whole says where, and leaves no preview.
     void unbalancedQuoteSaysWhere()
     {
@@ -406,6 +446,27 @@ private slots:
         QCOMPARE(TestSql::value("select printf('%g/%g/%s', dd, dds, cmc) from hhb where hm='丁'").toString(), QStringLiteral("300/30/西区"));
         QCOMPARE(cell(0, 4), QStringLiteral("300"));
         QCOMPARE(cell(0, 8), QStringLiteral("正常"));
+    }
+
+    // An existing household with no receipt yet and readings of 0 takes the
+    // sheet's last month's readings when the operator agrees, asked once.
+    void openingReadingsAsked()
+    {
+        TestSql::exec(QStringLiteral("insert into hhb(hh,hm,cmc,dd,dds) values('E-1','戊','东区',0,0),('E-2','己','东区',0,0)"));
+        const QByteArray csv = "户名,上月电表数,上月水表数,本月电表数,本月水表数\n甲,1,1,150,15\n戊,500,50,520,52\n己,40,4,45,5\n";
+        m_dialogs->answer(false);
+        m_tab->importFile(writeFile("m.csv", csv));
+        QCOMPARE(m_dialogs->texts(Dialogs::Kind::Question),
+                 QStringList{QStringLiteral("表中有2户住户还没有任何收据，读数为0。是否把表中的上月电表数、上月水表数作为这些住户的起始读数？")});
+        QCOMPARE(TestSql::value("select printf('%g/%g', dd, dds) from hhb where hm='戊'").toString(), QStringLiteral("0/0"));
+        m_dialogs->clear();
+        m_dialogs->answer(true);
+        m_tab->importFile(writeFile("m.csv", csv));
+        QCOMPARE(m_dialogs->texts(Dialogs::Kind::Question).size(), 1);
+        QCOMPARE(TestSql::value("select printf('%g/%g', dd, dds) from hhb where hm='戊'").toString(), QStringLiteral("500/50"));
+        QCOMPARE(TestSql::value("select printf('%g/%g', dd, dds) from hhb where hm='甲'").toString(), QStringLiteral("100/10"));
+        QCOMPARE(cell(1, 4), QStringLiteral("500"));
+        QCOMPARE(cell(1, 8), QStringLiteral("正常"));
     }
 
     void yearChecked()
