@@ -31,14 +31,31 @@ HouseholdFacts factsOf(TDemoDM &dm, const QString &name, const QString &nf, cons
 {
     HouseholdFacts f;
     TNamedQuery &q = dm.qcount;
-    q.openWith(QStringLiteral("select hh,cmc from hhb where hm= :hm "), {{"hm", name}});
+    q.openWith(QStringLiteral("select hh,cmc,dd,dds from hhb where hm= :hm "), {{"hm", name}});
+    Households::Readings stored;
     if (!q.isEmpty()) {
         f.known = true;
         f.hh = q.value(QStringLiteral("hh")).toString();
         f.cmc = q.value(QStringLiteral("cmc")).toString();
+        stored = {q.value(QStringLiteral("dd")).toDouble(), q.value(QStringLiteral("dds")).toDouble()};
     }
     q.close();
-    const Households::Readings last = Households::previousReadings(dm, name, nf, yf);
+    // Last month's readings by the rule of Households::previousReadings (the
+    // latest receipt of an earlier period, current or history, the current
+    // one of equal periods; else the household's own), in one statement of
+    // the columns needed: a large sheet asks it for every row.
+    q.openWith(QStringLiteral("select bccjd,bccjds from ("
+                              " select bccjd,bccjds,nf,yf,1 as cur,iid from P_ORDERD"
+                              "  where bhmc= :a and (nf< :nf or (nf= :nf2 and yf< :yf))"
+                              " union all"
+                              " select bccjd,bccjds,nf,yf,0 as cur,iid from P_ORDERDBAK"
+                              "  where bhmc= :b and (nf< :nf3 or (nf= :nf4 and yf< :yf2)))"
+                              " order by nf desc, yf desc, cur desc, iid desc limit 1"),
+               {{"a", name}, {"nf", nf}, {"nf2", nf}, {"yf", yf}, {"b", name}, {"nf3", nf}, {"nf4", nf}, {"yf2", yf}});
+    const Households::Readings last = q.isEmpty()
+        ? stored
+        : Households::Readings{q.value(QStringLiteral("bccjd")).toDouble(), q.value(QStringLiteral("bccjds")).toDouble()};
+    q.close();
     f.lastElectricity = last.electricity;
     f.lastWater = last.water;
     // The last six receipts before the month, current and history alike.

@@ -526,6 +526,40 @@ private slots:
         QCOMPARE(one(QStringLiteral("select count(*) from hhb where hm='好户'")).toInt(), 1);
     }
 
+    // The checks find last month's readings as the entry screen does
+    // (Households::previousReadings), whichever receipts a household has.
+    void lastReadingsAsTheEntryScreen_data()
+    {
+        QTest::addColumn<QString>("receipts");   // "table:nf-yf:reading;..." (c = current, h = history)
+        QTest::addColumn<double>("expected");
+        QTest::newRow("none: the household's own") << "" << 7.0;
+        QTest::newRow("current earlier month") << "c:2024-01:11;c:2024-02:12" << 12.0;
+        QTest::newRow("history later than current") << "c:2023-11:21;h:2024-01:22" << 22.0;
+        QTest::newRow("current later than history") << "h:2023-11:31;c:2024-02:32" << 32.0;
+        QTest::newRow("same month: the current one") << "h:2024-02:41;c:2024-02:42" << 42.0;
+        QTest::newRow("same month twice: the later row") << "c:2024-02:51;c:2024-02:52" << 52.0;
+        QTest::newRow("this and later months ignored") << "c:2024-01:61;c:2024-03:62;h:2024-05:63" << 61.0;
+        QTest::newRow("earlier year") << "h:2023-12:71;h:2022-12:72" << 71.0;
+    }
+    void lastReadingsAsTheEntryScreen()
+    {
+        QFETCH(QString, receipts);
+        QFETCH(double, expected);
+        sql(QStringLiteral("insert into hhb(hh,hm,cmc,dd,dds) values('1','甲','东区',7,70)"));
+        int serial = 0;
+        for (const QString &r : receipts.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QStringList p = r.split(QLatin1Char(':'));
+            sql(QStringLiteral("insert into %1(bhmc,nf,yf,bccjd,bccjds,sjxh,lbmc) values('甲',?,?,?,?,?,'销售单')")
+                    .arg(p[0] == QLatin1String("c") ? "P_ORDERD" : "P_ORDERDBAK"),
+                {p[1].left(4), p[1].mid(5), p[2].toDouble(), p[2].toDouble() * 10, QString::number(++serial)});
+        }
+        const Households::Readings entry = Households::previousReadings(*m_dm, QStringLiteral("甲"), "2024", "03");
+        const Billing::HouseholdFacts facts = Billing::factsOf(*m_dm, QStringLiteral("甲"), "2024", "03");
+        QCOMPARE(entry.electricity, expected);
+        QCOMPARE(facts.lastElectricity, entry.electricity);
+        QCOMPARE(facts.lastWater, entry.water);
+    }
+
     void checks_data()
     {
         QTest::addColumn<QString>("electricity");
