@@ -83,15 +83,18 @@ QString priceText(const QString &price)
 QList<Billing::CheckedRow> preview(TDemoDM &dm, const QList<Billing::SheetRow> &rows, const QString &nf,
                                    const QString &yf, const Billing::Progress &progress)
 {
-    return Billing::checkRows(
-        rows, [&](const QString &name) { return Billing::factsOf(dm, name, nf, yf); }, progress);
+    Billing::FactsReader facts(dm, nf, yf);
+    return Billing::checkRows(rows, [&](const QString &name) { return facts.read(name); }, progress);
 }
 
-int createUnknownHouseholds(TDemoDM &dm, const QList<Billing::CheckedRow> &rows)
+int createUnknownHouseholds(TDemoDM &dm, const QList<Billing::CheckedRow> &rows, const Billing::Progress &progress)
 {
     QSet<QString> done;   // case-folded names
     DbTransaction tx(dm);
+    int seen = 0;
     for (const Billing::CheckedRow &r : rows) {
+        if (progress && !progress(seen++, int(rows.size())))
+            throw Billing::Cancelled(QStringLiteral("已取消，没有新建任何住户。"));
         if (!r.problems.contains(Billing::Problem::UnknownHousehold) || r.problems.contains(Billing::Problem::CannotCreate)
             || r.sheet.bhmc.isEmpty())
             continue;

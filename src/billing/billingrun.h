@@ -46,7 +46,9 @@ QList<Billing::CheckedRow> preview(TDemoDM &dm, const QList<Billing::SheetRow> &
 // opening readings), all or none, and says so
 // (DataEvents().householdsChanged) once committed. A row the household
 // cannot be made from (Problem::CannotCreate) is left out. Returns how many.
-int createUnknownHouseholds(TDemoDM &dm, const QList<Billing::CheckedRow> &rows);
+// `progress` is told of the rows gone through; given up, nothing is created
+// and Billing::Cancelled is thrown.
+int createUnknownHouseholds(TDemoDM &dm, const QList<Billing::CheckedRow> &rows, const Billing::Progress &progress = {});
 
 // The rows of households that have no receipt at all and whose readings
 // are 0, where the sheet gives last month's readings that are not: the

@@ -302,8 +302,7 @@ void TBillingTab::printReadingSheet()
         const QList<Billing::SheetHousehold> households = sheetHouseholds();
         if (households.isEmpty())
             return;
-        const int job =
-        PdfPrint::printRows(ReadingSheet::sheetRows(households, sheetTitle(year(), month(), community())), QStringLiteral("抄表单"));
+        const int job = PdfPrint::printRows(ReadingSheet::sheetRows(households, sheetTitle(year(), month(), community())), QStringLiteral("抄表单"));
         Dialogs::message(QStringLiteral("抄表单已发送到打印机（任务号%1）。").arg(job));
     });
 }
@@ -359,7 +358,8 @@ void TBillingTab::importFile(const QString &path)
                 && Dialogs::question(QStringLiteral("表中有%1户住户不存在，是否按表中的户号、户名和社区新建这些住户？"
                                                     "表中的上月电表数、上月水表数作为它们的起始读数。")
                                          .arg(unknown))) {
-                const int n = BillingRun::createUnknownHouseholds(DemoDM(), m_rows);
+                const int n = BillingRun::createUnknownHouseholds(DemoDM(), m_rows,
+                                                                  m_services.progress(QStringLiteral("正在新建住户…")));
                 recheck(progress);
                 Dialogs::message(QStringLiteral("已新建%1户住户。").arg(n));
             }

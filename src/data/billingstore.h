@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class TDemoDM;
 
@@ -31,6 +32,27 @@ QList<SheetHousehold> readingSheet(TDemoDM &dm, const QString &community, const 
 
 // What the checks need to know of the household for year nf, month yf.
 HouseholdFacts factsOf(TDemoDM &dm, const QString &name, const QString &nf, const QString &yf);
+
+// factsOf for the households of a whole sheet: the statements are prepared
+// once and run again for each name (a sheet of 100,000 rows asks 100,000
+// times). Lives no longer than the check it serves.
+class FactsReader
+{
+public:
+    FactsReader(TDemoDM &dm, const QString &nf, const QString &yf);
+    ~FactsReader();
+    FactsReader(const FactsReader &) = delete;
+    FactsReader &operator=(const FactsReader &) = delete;
+
+    HouseholdFacts read(const QString &name);
+
+private:
+    struct Statements;
+    TDemoDM &m_dm;
+    QString m_nf;
+    QString m_yf;
+    std::unique_ptr<Statements> m_statements;
+};
 
 // Stores the bills as new current receipts, each with the next free serial
 // number of its category, and the household's readings updated as a save

@@ -389,6 +389,12 @@ private slots:
                                  BillingRun::preview(*m_dm, sheet, QStringLiteral("2024"), QStringLiteral("03"),
                                                      [&](int done, int) { checked = done; return done < 10; }));
         QCOMPARE(checked, 10);
+
+        // Given up after five rows, the unknown household of the third among
+        // them: it is not kept.
+        QVERIFY_THROWS_EXCEPTION(Billing::Cancelled,
+                                 BillingRun::createUnknownHouseholds(*m_dm, rows, [](int done, int) { return done < 5; }));
+        QCOMPARE(snapshot(), before);
     }
 
     // The summary of a large run counts the skipped rows by kind and lists
