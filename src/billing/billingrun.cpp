@@ -2,6 +2,7 @@
 #include "sheet/rowsheet.h"
 
 #include "common/apperror.h"
+#include "common/dialogs.h"
 #include "data/billingstore.h"
 #include "data/dataevents.h"
 #include "data/demodm.h"
@@ -10,8 +11,12 @@
 #include "text/numtext.h"
 #include "text/textlimits.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QSet>
 
 namespace BillingRun {
 
@@ -35,22 +40,70 @@ bool writeCells(const QString &path, const QList<QStringList> &cells)
     return RowSheet::save(path, cells);
 }
 
-QList<Billing::CheckedRow> preview(TDemoDM &dm, const QList<Billing::SheetRow> &rows, const QString &nf,
-                                   const QString &yf)
+QByteArray csvText(const QList<QStringList> &cells)
 {
-    return Billing::checkRows(rows, [&](const QString &name) { return Billing::factsOf(dm, name, nf, yf); });
+    QString text;
+    for (const QStringList &row : cells) {
+        QStringList fields;
+        fields.reserve(row.size());
+        for (const QString &f : row) {
+            const bool quote = f.contains(QLatin1Char(',')) || f.contains(QLatin1Char('"')) || f.contains(QLatin1Char('\n'))
+                || f.contains(QLatin1Char('\r')) || (!f.isEmpty() && (f.front().isSpace() || f.back().isSpace()));
+            fields.append(quote ? QLatin1Char('"') + QString(f).replace(QLatin1Char('"'), QStringLiteral("\"\""))
+                                      + QLatin1Char('"')
+                                : f);
+        }
+        text += fields.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    }
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
-int createUnknownHouseholds(TDemoDM &dm, const QList<Billing::CheckedRow> &rows)
+bool writeList(const QString &path, const QList<QStringList> &cells)
 {
-    QStringList done;
+    if (QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) != 0)
+        return writeCells(path, cells);
+    if (QFileInfo::exists(path)
+        && !Dialogs::question(QStringLiteral("文件%1已经存在，要替换它吗？").arg(QDir::toNativeSeparators(path))))
+        return false;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(csvText(cells)) < 0 || !f.commit())
+        throw AppError(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), f.errorString()));
+    return true;
+}
+
+QString priceText(const QString &price)
+{
+    double v = 0;
+    if (!TryTextToFloat(price.trimmed(), &v))
+        return price.trimmed();
+    const QString twoDecimals = QString::number(v, 'f', 2);
+    return twoDecimals.toDouble() == v ? twoDecimals : FloatToText(v);
+}
+
+QList<Billing::CheckedRow> preview(TDemoDM &dm, const QList<Billing::SheetRow> &rows, const QString &nf,
+                                   const QString &yf, const Billing::Progress &progress)
+{
+    Billing::FactsReader facts(dm, nf, yf);
+    return Billing::checkRows(rows, [&](const QString &name) { return facts.read(name); }, progress);
+}
+
+int createUnknownHouseholds(TDemoDM &dm, const QList<Billing::CheckedRow> &rows, const Billing::Progress &progress)
+{
+    QSet<QString> done;   // case-folded names
     DbTransaction tx(dm);
+    int seen = 0;
     for (const Billing::CheckedRow &r : rows) {
-        if (!r.problems.contains(Billing::Problem::UnknownHousehold) || r.sheet.bhmc.isEmpty()
-            || done.contains(r.sheet.bhmc, Qt::CaseInsensitive))
+        if (progress && !progress(seen++, int(rows.size())))
+            throw Billing::Cancelled(QStringLiteral("已取消，没有新建任何住户。"));
+        if (!r.problems.contains(Billing::Problem::UnknownHousehold) || r.problems.contains(Billing::Problem::CannotCreate)
+            || r.sheet.bhmc.isEmpty())
             continue;
-        Households::saveReadings(dm, r.sheet.bhh, r.sheet.bhmc, r.sheet.cmc, {0, 0});
-        done.append(r.sheet.bhmc);
+        const QString key = r.sheet.bhmc.toCaseFolded();
+        const std::optional<Billing::OpeningReadings> opening = Billing::openingReadings(r.sheet);
+        if (done.contains(key) || !opening)
+            continue;
+        Households::saveReadings(dm, r.sheet.bhh, r.sheet.bhmc, r.sheet.cmc, {opening->electricity, opening->water});
+        done.insert(key);
     }
     tx.commit();
     if (!done.isEmpty())
@@ -58,24 +111,88 @@ int createUnknownHouseholds(TDemoDM &dm, const QList<Billing::CheckedRow> &rows)
     return int(done.size());
 }
 
+QList<Billing::CheckedRow> openingCandidates(const QList<Billing::CheckedRow> &rows)
+{
+    QList<Billing::CheckedRow> out;
+    QSet<QString> seen;
+    for (const Billing::CheckedRow &r : rows) {
+        if (!r.facts.known || r.facts.anyReceipt || r.facts.lastElectricity != 0 || r.facts.lastWater != 0)
+            continue;
+        const std::optional<Billing::OpeningReadings> opening = Billing::openingReadings(r.sheet);
+        if (!opening || (opening->electricity == 0 && opening->water == 0))
+            continue;
+        const QString key = r.sheet.bhmc.toCaseFolded();
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        out.append(r);
+    }
+    return out;
+}
+
+int takeOpeningReadings(TDemoDM &dm, const QList<Billing::CheckedRow> &rows)
+{
+    QList<std::pair<QString, Households::Readings>> readings;
+    for (const Billing::CheckedRow &r : openingCandidates(rows)) {
+        const Billing::OpeningReadings o = *Billing::openingReadings(r.sheet);
+        readings.append({r.sheet.bhmc, {o.electricity, o.water}});
+    }
+    if (readings.isEmpty())
+        return 0;
+    Billing::storeOpeningReadings(dm, readings);
+    emit DataEvents().householdsChanged();
+    return int(readings.size());
+}
+
 QString Result::summary() const
 {
     QString text = QStringLiteral("已生成%1张收据，合计%2元。").arg(stored).arg(FormatMoney(total));
-    if (!skipped.isEmpty()) {
-        text += QStringLiteral("\n跳过%1行：").arg(skipped.size());
-        for (const Skipped &s : skipped)
-            text += QStringLiteral("\n第%1行 %2：%3").arg(s.line).arg(s.name, s.reason);
+    if (skipped.isEmpty())
+        return text;
+    text += QStringLiteral("\n跳过%1行：").arg(skipped.size());
+    // Kinds in the order they first occur, each with its first rows.
+    QStringList kinds;
+    QHash<QString, QList<const Skipped *>> byKind;
+    for (const Skipped &s : skipped) {
+        if (!byKind.contains(s.kind))
+            kinds.append(s.kind);
+        byKind[s.kind].append(&s);
+    }
+    for (const QString &kind : std::as_const(kinds)) {
+        const QList<const Skipped *> &list = byKind[kind];
+        text += QStringLiteral("\n\n%1：%2行").arg(kind.isEmpty() ? QStringLiteral("其他") : kind).arg(list.size());
+        for (qsizetype i = 0; i < list.size() && i < kShownPerKind; ++i)
+            text += QStringLiteral("\n第%1行 %2：%3")
+                        .arg(list[i]->line)
+                        .arg(ElidedForMessage(list[i]->name, 20), ElidedForMessage(list[i]->reason, 60));
+        if (list.size() > kShownPerKind)
+            text += QStringLiteral("\n…另有%1行，见预览表").arg(list.size() - kShownPerKind);
     }
     return text;
 }
 
-Result generate(TDemoDM &dm, const QList<Billing::CheckedRow> &rows, const Billing::BillSettings &settings)
+namespace {
+
+QString kindOf(const Billing::CheckedRow &r)
 {
+    for (Billing::Problem p : r.problems)
+        if (Billing::blocks(p))
+            return Billing::problemTitle(p);
+    return QString();
+}
+
+} // namespace
+
+Result generate(TDemoDM &dm, const QList<Billing::CheckedRow> &rows, const Billing::BillSettings &settings,
+                const Billing::Progress &progress)
+{
+    if (const QString refused = Billing::priceRefusal(rows, settings.dj, settings.djs); !refused.isEmpty())
+        throw AppError(refused);
     Result result;
     QList<ReceiptRow> bills;
     for (const Billing::CheckedRow &r : rows) {
         if (!r.accepted()) {
-            result.skipped.append({r.sheet.line, r.sheet.bhmc, r.reason()});
+            result.skipped.append({r.sheet.line, r.sheet.bhmc, r.reason(), kindOf(r)});
             continue;
         }
         try {
@@ -85,10 +202,10 @@ Result generate(TDemoDM &dm, const QList<Billing::CheckedRow> &rows, const Billi
                     throw AppError(QStringLiteral("金额超出能保存的范围（整数部分最多15位）"));
             bills.append(bill);
         } catch (const AppError &e) {
-            result.skipped.append({r.sheet.line, r.sheet.bhmc, e.message()});
+            result.skipped.append({r.sheet.line, r.sheet.bhmc, e.message(), QStringLiteral("金额无法计算")});
         }
     }
-    result.serials = Billing::storeBills(dm, bills);
+    result.serials = Billing::storeBills(dm, bills, progress);
     if (!bills.isEmpty())
         emit DataEvents().receiptsChanged();
     result.stored = int(bills.size());

@@ -23,20 +23,48 @@ QList<QStringList> readCells(const QString &path);
 // was written (too many rows, or the operator kept an existing file).
 bool writeCells(const QString &path, const QList<QStringList> &cells);
 
+// Writes a list (a headings row and rows of texts) at path: .csv as UTF-8
+// text (with its mark, so spreadsheet programs read it as such), the others
+// as writeCells does. False when nothing was written (the operator kept an
+// existing file, or the format cannot hold the rows).
+bool writeList(const QString &path, const QList<QStringList> &cells);
+// The cells as comma-separated text: fields with commas, quotes, line
+// breaks or blanks at either end quoted, lines ended by CR LF.
+QByteArray csvText(const QList<QStringList> &cells);
+
+// A unit price as the question before the bills names it: at least two
+// decimals ("0.52", "3.20", "0.565"); a text that is no number as it is.
+QString priceText(const QString &price);
+
 // The sheet's rows, checked against the database for year nf, month yf.
+// `progress` as Billing::checkRows takes it (Billing::Cancelled when given up).
 QList<Billing::CheckedRow> preview(TDemoDM &dm, const QList<Billing::SheetRow> &rows, const QString &nf,
-                                   const QString &yf);
+                                   const QString &yf, const Billing::Progress &progress = {});
 
 // Creates the households of the rows marked unknown (number, name and
-// community from the sheet, readings 0), all or none, and says so
-// (DataEvents().householdsChanged) once committed. Returns how many.
-int createUnknownHouseholds(TDemoDM &dm, const QList<Billing::CheckedRow> &rows);
+// community from the sheet, the sheet's last month's readings as their
+// opening readings), all or none, and says so
+// (DataEvents().householdsChanged) once committed. A row the household
+// cannot be made from (Problem::CannotCreate) is left out. Returns how many.
+// `progress` is told of the rows gone through; given up, nothing is created
+// and Billing::Cancelled is thrown.
+int createUnknownHouseholds(TDemoDM &dm, const QList<Billing::CheckedRow> &rows, const Billing::Progress &progress = {});
+
+// The rows of households that have no receipt at all and whose readings
+// are 0, where the sheet gives last month's readings that are not: the
+// households whose opening readings the sheet can give.
+QList<Billing::CheckedRow> openingCandidates(const QList<Billing::CheckedRow> &rows);
+// Stores the sheet's last month's readings of those rows as the
+// households' readings, all or none, and says so once committed. Returns
+// how many households took them.
+int takeOpeningReadings(TDemoDM &dm, const QList<Billing::CheckedRow> &rows);
 
 struct Skipped
 {
     int line = 0;
     QString name;
     QString reason;
+    QString kind;   // what the summary counts it under (Billing::problemTitle)
 };
 
 struct Result
@@ -46,16 +74,23 @@ struct Result
     QStringList serials;
     QList<Skipped> skipped;
 
-    // "已生成N张收据，合计…元" with every skipped row and its reason.
+    // "已生成N张收据，合计…元" and the skipped rows counted by kind, each
+    // kind with its first kShownPerKind rows and their reasons; the others
+    // are in the preview.
     QString summary() const;
 };
+constexpr int kShownPerKind = 5;
 
 // Stores one unpaid receipt per accepted row (see Billing::storeBills: all
 // or none) and, once committed, says so (DataEvents().receiptsChanged). A
 // row whose amounts cannot be computed or stored (a price that is not a
 // number, an amount too large for its column) is skipped with its reason.
-// Throws AppError when storing fails; nothing is stored then.
-Result generate(TDemoDM &dm, const QList<Billing::CheckedRow> &rows, const Billing::BillSettings &settings);
+// Throws AppError when storing fails, and before anything is computed when
+// a price the rows need is missing (Billing::priceRefusal); nothing is
+// stored then. `progress` is told of the bills stored; given up, nothing
+// is stored and Billing::Cancelled is thrown.
+Result generate(TDemoDM &dm, const QList<Billing::CheckedRow> &rows, const Billing::BillSettings &settings,
+                const Billing::Progress &progress = {});
 
 // The checked preview as the billing tab lists it: the column names, and a
 // row's cells in their order: line, community, number, name, last and this

@@ -2,7 +2,10 @@
 #include "common/apperror.h"
 #include "ui_billingtab.h"
 
+#include "basedata/unitprices.h"
 #include "billing/billingrun.h"
+#include "common/rolegate.h"
+#include "data/operators.h"
 #include "common/dialogs.h"
 #include "common/filechoosers.h"
 #include "common/filterfields.h"
@@ -21,12 +24,17 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QSignalBlocker>
 #include <QPushButton>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -78,6 +86,33 @@ TBillingServices TBillingServices::defaults(QWidget *parent)
     s.mapColumns = [parent](const QStringList &headings, ReadingSheet::ColumnMap &map) {
         return askColumns(parent, headings, map);
     };
+    s.chooseExportPath = [parent](const QString &preset) {
+        return QFileDialog::getSaveFileName(
+            parent, QStringLiteral("预览导出到"), preset,
+            QStringLiteral("Excel 2007 工作簿 (*.xlsx);;OpenDocument 电子表格 (*.ods);;Excel 工作簿 (*.xls);;"
+                           "逗号分隔文件 (*.csv)"),
+            nullptr, QFileDialog::DontConfirmOverwrite);   // the save itself asks before replacing a file
+    };
+    s.progress = [parent](const QString &label) -> Billing::Progress {
+        // The box appears once the run has taken a second; it is redrawn
+        // (and its 取消 read) at most every 50 ms.
+        auto box = std::make_shared<QProgressDialog>(label, QStringLiteral("取消"), 0, 1, parent);
+        box->setWindowTitle(QStringLiteral("请稍候"));
+        box->setWindowModality(Qt::WindowModal);
+        box->setMinimumDuration(1000);
+        box->setAutoClose(false);
+        box->setAutoReset(false);
+        auto shown = std::make_shared<QElapsedTimer>();
+        shown->start();
+        return [box, shown](int done, int total) {
+            if (done < total && shown->elapsed() < 50 && done != 0)
+                return !box->wasCanceled();
+            shown->restart();
+            box->setMaximum(std::max(total, 1));
+            box->setValue(std::min(done, std::max(total, 1)));
+            return !box->wasCanceled();
+        };
+    };
     return s;
 }
 
@@ -105,6 +140,20 @@ TBillingTab::TBillingTab(QWidget *parent)
     connect(ui->bGenerate, &QPushButton::clicked, this, &TBillingTab::generateBills);
     connect(ui->bPrintNotices, &QPushButton::clicked, this, &TBillingTab::printNotices);
     connect(ui->bNoticesPdf, &QPushButton::clicked, this, &TBillingTab::saveNoticesPdf);
+    connect(ui->bSavePrices, &QPushButton::clicked, this, &TBillingTab::savePrices);
+    connect(ui->bExportPreview, &QPushButton::clicked, this, &TBillingTab::exportPreview);
+    connect(ui->bFilter, &QComboBox::currentIndexChanged, this, [this] { showPreview(); });
+
+    // A preview is of the month and community it was imported for: another
+    // choice empties it.
+    connect(ui->bYear, &QLineEdit::textChanged, this, &TBillingTab::selectorsChanged);
+    connect(ui->bMonth, &QComboBox::currentIndexChanged, this, &TBillingTab::selectorsChanged);
+    connect(ui->bCommunity, &QComboBox::currentIndexChanged, this, &TBillingTab::selectorsChanged);
+
+    // The prices in force; the administrators set them here.
+    showPrices();
+    applyRole();
+    connect(&DataEvents(), &TDataEvents::operatorChanged, this, &TBillingTab::applyRole);
 
     // The preview: the rows as BillingRun lists them; a row that does not
     // become a bill in red, one that is only pointed out in yellow.
@@ -114,11 +163,13 @@ TBillingTab::TBillingTab(QWidget *parent)
         columns.append({fields[c], fields[c], c == 0 ? 40 : 100, {}});
     columns.last().hidden = true;                   // the mark
     columns[columns.size() - 2].toolTip = true;     // the whole reason, however long
+    columns[columns.size() - 2].width = 420;        // wide enough for most; the whole one below the grid
     m_preview->setColumns(columns);
     m_preview->setSourceModel(m_previewRows);
     m_preview->setRowMark(fields.last(), BillingRun::kSkipped);
     m_preview->addRowMark(fields.last(), BillingRun::kHinted, TGridModel::kHintColour);
     m_preview->showIn(ui->bPreview);
+    connect(ui->bPreview->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TBillingTab::showRowResult);
 
     // Communities come and go with the households.
     const auto communitiesChanged = [this] {
@@ -139,16 +190,62 @@ void TBillingTab::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (TDemoDM::instance() && TDemoDM::instance()->isOpen())
         RunShowingErrors([this] { reload(); });
+    showPrices();
+    applyRole();
 }
 
 void TBillingTab::reload()
 {
-    FilterFields::setCommunities(ui->bCommunity, Households::communities(DemoDM()));
+    {
+        // Filled again, the choice passes through other entries on the way.
+        const QSignalBlocker quiet(ui->bCommunity);
+        FilterFields::setCommunities(ui->bCommunity, Households::communities(DemoDM()));
+    }
+    selectorsChanged();
 }
 
 QString TBillingTab::year() const { return ui->bYear->text().trimmed(); }
 QString TBillingTab::month() const { return ui->bMonth->currentText(); }
 QString TBillingTab::community() const { return FilterFields::chosenCommunity(ui->bCommunity); }
+QString TBillingTab::periodKey() const { return year() + QLatin1Char('|') + month() + QLatin1Char('|') + community(); }
+
+void TBillingTab::selectorsChanged()
+{
+    if (!m_sheet.isEmpty() && periodKey() != m_previewKey)
+        clearPreview(QStringLiteral("抄表月份或社区已改变，请重新导入抄表数据。"));
+}
+
+// ---------------------------------------------------------------- prices
+
+void TBillingTab::showPrices()
+{
+    if (!TGlobal::instance())
+        return;
+    const UnitPrices::Prices prices = UnitPrices::current(Global());
+    ui->bPrice->setText(prices.electricity);
+    ui->bWaterPrice->setText(prices.water);
+}
+
+void TBillingTab::applyRole()
+{
+    const Operators::Role role = Operators::current().role;
+    const bool allowed = Operators::allows(role, Operators::Action::ChangePrices);
+    const QString why = Operators::refusalText(role, Operators::Action::ChangePrices);
+    RoleGate::gate(ui->bSavePrices, allowed, why);
+    for (QLineEdit *edit : {ui->bPrice, ui->bWaterPrice}) {
+        edit->setReadOnly(!allowed);
+        edit->setToolTip(allowed ? QString() : why);
+    }
+}
+
+void TBillingTab::savePrices()
+{
+    RunShowingErrors([this] {
+        if (UnitPrices::change(DemoDM(), Global(), {ui->bPrice->text(), ui->bWaterPrice->text()}))
+            Dialogs::message(QStringLiteral("单价已保存：电费%1元，水费%2元。").arg(Global().str_dj, Global().str_djs));
+        showPrices();
+    });
+}
 
 bool TBillingTab::checkPeriod()
 {
@@ -165,7 +262,7 @@ bool TBillingTab::checkPeriod()
 
 static QString sheetTitle(const QString &year, const QString &month, const QString &community)
 {
-    return QStringLiteral("抄表单 %1年%2月 %3").arg(year, month, community.isEmpty() ? QStringLiteral("全部社区") : community);
+    return ReadingSheet::title(year, month, community);
 }
 
 // The households of the sheet for the period and community shown; empty,
@@ -205,7 +302,8 @@ void TBillingTab::printReadingSheet()
         const QList<Billing::SheetHousehold> households = sheetHouseholds();
         if (households.isEmpty())
             return;
-        PdfPrint::printRows(ReadingSheet::sheetRows(households, sheetTitle(year(), month(), community())), QStringLiteral("抄表单"));
+        const int job = PdfPrint::printRows(ReadingSheet::sheetRows(households, sheetTitle(year(), month(), community())), QStringLiteral("抄表单"));
+        Dialogs::message(QStringLiteral("抄表单已发送到打印机（任务号%1）。").arg(job));
     });
 }
 
@@ -224,65 +322,187 @@ void TBillingTab::importFile(const QString &path)
 {
     if (!checkPeriod())
         return;
+    // Whatever comes of it, the preview shown so far is not this file's.
+    clearPreview(QStringLiteral("正在导入：%1").arg(QFileInfo(path).fileName()));
     RunShowingErrors([&] {
-        const QList<QStringList> cells = BillingRun::readCells(path);
-        if (cells.isEmpty()) {
-            Dialogs::message(QStringLiteral("表中没有数据。"));
-            return;
-        }
-        ReadingSheet::ColumnMap map = ReadingSheet::recognise(cells);
-        if (!ReadingSheet::missingFields(map).isEmpty()) {
-            if (!m_services.mapColumns(cells.value(map.headingRow), map))
-                return;
-            const QStringList missing = ReadingSheet::missingFields(map);
-            if (!missing.isEmpty()) {
-                Dialogs::message(QStringLiteral("没有指定以下数据所在的列：%1").arg(missing.join(QStringLiteral("、"))));
+        try {
+            const QList<QStringList> cells = BillingRun::readCells(path);
+            if (cells.isEmpty()) {
+                clearPreview(QStringLiteral("表中没有数据。"));
+                Dialogs::message(QStringLiteral("表中没有数据。"));
                 return;
             }
-        }
-        m_sheet = ReadingSheet::rowsOf(cells, map);
-        recheck();
-        const int unknown = unknownCount();
-        if (unknown > 0
-            && Dialogs::question(QStringLiteral("表中有%1户住户不存在，是否按表中的户号、户名和社区新建这些住户？").arg(unknown))) {
-            const int n = BillingRun::createUnknownHouseholds(DemoDM(), m_rows);
-            recheck();
-            Dialogs::message(QStringLiteral("已新建%1户住户。").arg(n));
+            // The sheet's own month before anything else.
+            if (!takeSheetPeriod(ReadingSheet::period(cells, path))) {
+                clearPreview(QStringLiteral("已取消导入。"));
+                return;
+            }
+            ReadingSheet::ColumnMap map = ReadingSheet::recognise(cells);
+            if (!ReadingSheet::missingFields(map).isEmpty()) {
+                if (!m_services.mapColumns(cells.value(map.headingRow), map)) {
+                    clearPreview(QStringLiteral("已取消导入。"));
+                    return;
+                }
+                const QStringList missing = ReadingSheet::missingFields(map);
+                if (!missing.isEmpty()) {
+                    clearPreview(QStringLiteral("没有导入。"));
+                    Dialogs::message(QStringLiteral("没有指定以下数据所在的列：%1").arg(missing.join(QStringLiteral("、"))));
+                    return;
+                }
+            }
+            m_sheet = ReadingSheet::rowsOf(cells, map);
+            const Billing::Progress progress = m_services.progress(QStringLiteral("正在检查抄表数据…"));
+            recheck(progress);
+            const int unknown = unknownCount();
+            if (unknown > 0
+                && Dialogs::question(QStringLiteral("表中有%1户住户不存在，是否按表中的户号、户名和社区新建这些住户？"
+                                                    "表中的上月电表数、上月水表数作为它们的起始读数。")
+                                         .arg(unknown))) {
+                const int n = BillingRun::createUnknownHouseholds(DemoDM(), m_rows,
+                                                                  m_services.progress(QStringLiteral("正在新建住户…")));
+                recheck(progress);
+                Dialogs::message(QStringLiteral("已新建%1户住户。").arg(n));
+            }
+            const int opening = int(BillingRun::openingCandidates(m_rows).size());
+            if (opening > 0
+                && Dialogs::question(QStringLiteral("表中有%1户住户还没有任何收据，读数为0。"
+                                                    "是否把表中的上月电表数、上月水表数作为这些住户的起始读数？")
+                                         .arg(opening))) {
+                const int n = BillingRun::takeOpeningReadings(DemoDM(), m_rows);
+                recheck(progress);
+                Dialogs::message(QStringLiteral("已为%1户住户记下起始读数。").arg(n));
+            }
+        } catch (const Billing::Cancelled &e) {
+            clearPreview(QStringLiteral("已取消导入。"));
+            Dialogs::message(e.message());
+        } catch (...) {
+            clearPreview(QStringLiteral("没有导入。"));
+            throw;
         }
     });
 }
 
-void TBillingTab::recheck()
+bool TBillingTab::takeSheetPeriod(const ReadingSheet::Period &period)
 {
-    m_rows = BillingRun::preview(DemoDM(), m_sheet, year(), month());
+    const bool otherMonth = period.known() && (period.nf != year() || period.yf != month());
+    // A community the choice does not list (no household of it yet) cannot
+    // be chosen; the sheet's rows say where each household belongs.
+    const bool listed = period.allCommunities || ui->bCommunity->findText(period.community) > 0;
+    const bool otherCommunity = period.namesCommunity && listed && period.community != community();
+    if (!otherMonth && !otherCommunity)
+        return true;
+    QStringList said;
+    if (otherMonth)
+        said << QStringLiteral("抄表单是%1的，当前选择的是%2。")
+                    .arg(DateText::monthText(period.nf, period.yf), DateText::monthText(year(), month()));
+    auto communityText = [](const QString &c) { return c.isEmpty() ? FilterFields::kAllCommunities : c; };
+    if (otherCommunity)
+        said << QStringLiteral("抄表单是%1的，当前选择的是%2。").arg(communityText(period.community), communityText(community()));
+    const QString take = otherMonth && otherCommunity ? QStringLiteral("按抄表单的月份和社区")
+                         : otherMonth                 ? QStringLiteral("按抄表单的月份")
+                                                      : QStringLiteral("按抄表单的社区");
+    if (Dialogs::choose(said.join(QLatin1Char('\n')), {take, QStringLiteral("取消")}) != 0)
+        return false;
+    if (otherMonth) {
+        ui->bYear->setText(period.nf);
+        ui->bMonth->setCurrentText(period.yf);
+    }
+    if (otherCommunity)
+        ui->bCommunity->setCurrentIndex(period.allCommunities ? 0 : ui->bCommunity->findText(period.community));
+    return true;
+}
+
+void TBillingTab::recheck(const Billing::Progress &progress)
+{
+    m_rows = BillingRun::preview(DemoDM(), m_sheet, year(), month(), progress);
+    m_previewKey = periodKey();
     showPreview();
+}
+
+void TBillingTab::clearPreview(const QString &status)
+{
+    m_sheet.clear();
+    m_rows.clear();
+    m_previewKey.clear();
+    showPreview();
+    ui->bStatus->setText(status);
+}
+
+QList<QStringList> TBillingTab::shownLines() const
+{
+    QList<QStringList> lines;
+    lines.reserve(m_shown.size());
+    for (int i : m_shown)
+        lines.append(BillingRun::previewLine(m_rows[i]));
+    return lines;
 }
 
 void TBillingTab::showPreview()
 {
-    QList<QStringList> lines;
+    const auto filter = Filter(ui->bFilter->currentIndex());
+    m_shown.clear();
     int accepted = 0;
     int hinted = 0;
-    for (const Billing::CheckedRow &r : std::as_const(m_rows)) {
-        lines.append(BillingRun::previewLine(r));
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const Billing::CheckedRow &r = m_rows[i];
         accepted += r.accepted() ? 1 : 0;
         hinted += r.accepted() && !r.problems.isEmpty() ? 1 : 0;
+        if (filter == Filter::All || (filter == Filter::Problems && !r.problems.isEmpty())
+            || (filter == Filter::Skipped && !r.accepted()))
+            m_shown.append(i);
     }
-    m_previewRows->setRows(lines);
-    ui->bStatus->setText(QStringLiteral("%1年%2月：共%3行，可生成%4张收据，跳过%5行（红色），提示%6行（黄色）。")
-                             .arg(year(), month())
-                             .arg(m_rows.size())
-                             .arg(accepted)
-                             .arg(m_rows.size() - accepted)
-                             .arg(hinted));
+    m_previewRows->setRows(shownLines());
+    QString status = QStringLiteral("%1年%2月：共%3行，可生成%4张收据，跳过%5行（红色），提示%6行（黄色）。")
+                         .arg(year(), month())
+                         .arg(m_rows.size())
+                         .arg(accepted)
+                         .arg(m_rows.size() - accepted)
+                         .arg(hinted);
+    if (filter != Filter::All)
+        status += QStringLiteral("列表中显示%1行（%2）。").arg(m_shown.size()).arg(ui->bFilter->currentText());
+    ui->bStatus->setText(status);
+    ui->bRowResult->clear();
     ui->bGenerate->setEnabled(accepted > 0);
     ui->bCreateUnknown->setEnabled(unknownCount() > 0);
+    ui->bExportPreview->setEnabled(!m_rows.isEmpty());
+}
+
+void TBillingTab::showRowResult()
+{
+    const int shown = ui->bPreview->currentIndex().row();
+    if (shown < 0 || shown >= m_shown.size()) {
+        ui->bRowResult->clear();
+        return;
+    }
+    const Billing::CheckedRow &r = m_rows[m_shown[shown]];
+    ui->bRowResult->setText(QStringLiteral("第%1行 %2：%3")
+                                .arg(r.sheet.line)
+                                .arg(r.sheet.bhmc, r.problems.isEmpty() ? QStringLiteral("正常") : r.reason()));
+}
+
+void TBillingTab::exportPreview()
+{
+    if (m_rows.isEmpty())
+        return;
+    RunShowingErrors([this] {
+        QString path = m_services.chooseExportPath(QStringLiteral("抄表数据预览%1%2.xlsx").arg(year(), month()));
+        if (path.isEmpty())
+            return;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".xlsx");
+        QList<QStringList> cells{BillingRun::previewFields()};
+        cells += shownLines();
+        if (!BillingRun::writeList(path, cells))
+            return;
+        Dialogs::message(QStringLiteral("预览已导出：%1（%2行）").arg(QDir::toNativeSeparators(path)).arg(cells.size() - 1));
+    });
 }
 
 int TBillingTab::unknownCount() const
 {
     return int(std::count_if(m_rows.begin(), m_rows.end(), [](const Billing::CheckedRow &r) {
-        return r.problems.contains(Billing::Problem::UnknownHousehold) && !r.sheet.bhmc.isEmpty();
+        return r.problems.contains(Billing::Problem::UnknownHousehold)
+            && !r.problems.contains(Billing::Problem::CannotCreate) && !r.sheet.bhmc.isEmpty();
     }));
 }
 
@@ -295,34 +515,49 @@ void TBillingTab::generateBills()
         return;
     }
     RunShowingErrors([this] {
-        // Checked again for the month shown: it may have been changed, and
-        // receipts may have been stored since the import.
-        m_rows = BillingRun::preview(DemoDM(), m_sheet, year(), month());
-        const int accepted = int(std::count_if(m_rows.begin(), m_rows.end(), [](const Billing::CheckedRow &r) { return r.accepted(); }));
-        if (!Dialogs::question(QStringLiteral("将为%1年%2月生成%3张未付款收据，确定吗？").arg(year(), month()).arg(accepted)))
-            return;
-        TGlobal &g = Global();
-        const Billing::BillSettings settings{year(), month(),
-                                             DateText::fromDateTime(QDateTime(DateText::today(), QTime(0, 0))),
-                                             g.str_dj, g.str_djs, g.str_skr, g.str_cbr};
-        BillingRun::Result result;
         try {
-            result = BillingRun::generate(DemoDM(), m_rows, settings);
-        } catch (const AppError &e) {
-            // Refused inside the storing transaction (another desk billed
-            // the month since the check): nothing is stored; the list shows
-            // what the database holds now.
-            m_rows = BillingRun::preview(DemoDM(), m_sheet, year(), month());
-            showPreview();
-            Dialogs::message(QStringLiteral("没有生成收据：") + e.message()
-                                 + QStringLiteral("\n列表已按数据库中的现状重新检查，已出账的住户标为“%1”。")
-                                       .arg(BillingRun::kSkipped),
-                             QStringLiteral("生成收据"));
-            return;
+            // Checked again for the month shown: receipts may have been
+            // stored since the import.
+            recheck(m_services.progress(QStringLiteral("正在检查抄表数据…")));
+            const int accepted =
+                int(std::count_if(m_rows.begin(), m_rows.end(), [](const Billing::CheckedRow &r) { return r.accepted(); }));
+            TGlobal &g = Global();
+            const UnitPrices::Prices prices = UnitPrices::current(g);
+            if (const QString refused = Billing::priceRefusal(m_rows, prices.electricity, prices.water); !refused.isEmpty()) {
+                Dialogs::message(refused, QStringLiteral("生成收据"));
+                return;
+            }
+            if (!Dialogs::question(QStringLiteral("将为%1生成%2张未付款收据，电费单价%3元，水费单价%4元，确定吗？")
+                                       .arg(DateText::monthText(year(), month()))
+                                       .arg(accepted)
+                                       .arg(BillingRun::priceText(prices.electricity), BillingRun::priceText(prices.water))))
+                return;
+            const Billing::BillSettings settings{year(), month(),
+                                                 DateText::fromDateTime(QDateTime(DateText::today(), QTime(0, 0))),
+                                                 prices.electricity, prices.water, g.str_skr, g.str_cbr};
+            BillingRun::Result result;
+            try {
+                result = BillingRun::generate(DemoDM(), m_rows, settings,
+                                              m_services.progress(QStringLiteral("正在生成收据…")));
+            } catch (const Billing::Cancelled &) {
+                throw;
+            } catch (const AppError &e) {
+                // Refused inside the storing transaction (another desk billed
+                // the month since the check): nothing is stored; the list shows
+                // what the database holds now.
+                recheck();
+                Dialogs::message(QStringLiteral("没有生成收据：") + e.message()
+                                     + QStringLiteral("\n列表已按数据库中的现状重新检查，已出账的住户标为“%1”。")
+                                           .arg(BillingRun::kSkipped),
+                                 QStringLiteral("生成收据"));
+                return;
+            }
+            recheck();
+            Dialogs::message(result.summary(), QStringLiteral("生成收据"));
+        } catch (const Billing::Cancelled &e) {
+            Dialogs::message(e.message(), QStringLiteral("生成收据"));
+            RunShowingErrors([this] { recheck(); });
         }
-        m_rows = BillingRun::preview(DemoDM(), m_sheet, year(), month());
-        showPreview();
-        Dialogs::message(result.summary(), QStringLiteral("生成收据"));
     });
 }
 

@@ -27,6 +27,13 @@ struct TBillingServices
     // it was recognised, fills in the missing columns; false when the
     // operator cancelled.
     std::function<bool(const QStringList &headings, ReadingSheet::ColumnMap &map)> mapColumns;
+    // The save dialog of the preview's export (.xlsx, .ods, .xls or .csv).
+    std::function<QString(const QString &preset)> chooseExportPath;
+    // What a long run (an import's check, storing the bills) tells its
+    // progress to, with its label; returns false when the operator gave it
+    // up. The real one shows a progress box with 取消 once the run takes
+    // longer than a second.
+    std::function<Billing::Progress(const QString &label)> progress;
 
     // The dialogs are children of parent.
     static TBillingServices defaults(QWidget *parent);
@@ -53,6 +60,12 @@ public:
     void generateBills();         // 生成收据
     void printNotices();          // 打印缴费通知单
     void saveNoticesPdf();        // 通知单存为PDF
+    void savePrices();            // 保存单价
+    void exportPreview();         // 导出预览
+
+    // What the preview lists (bFilter): every row, the rows with a problem
+    // (skipped or pointed out), the skipped rows.
+    enum class Filter { All, Problems, Skipped };
 
     // Re-reads the communities (when the tab comes to the front, and when
     // households or the whole data changed).
@@ -71,7 +84,22 @@ private:
     QString community() const;
     bool checkPeriod();
     void showPreview();
-    void recheck();
+    void recheck(const Billing::Progress &progress = {});
+    // Empties the preview (and so disables 生成收据), the status line saying
+    // `status`.
+    void clearPreview(const QString &status);
+    // The month and community chosen, as one key; the preview is of the key
+    // it was made for.
+    QString periodKey() const;
+    void selectorsChanged();
+    // Asks when the sheet names another month or community than the ones
+    // chosen; false when the operator cancelled. Chooses the sheet's when
+    // told to.
+    bool takeSheetPeriod(const ReadingSheet::Period &period);
+    void showPrices();
+    void applyRole();
+    void showRowResult();
+    QList<QStringList> shownLines() const;
     QList<ReceiptRow> noticeBills();
     QList<Billing::SheetHousehold> sheetHouseholds();
     int unknownCount() const;
@@ -82,4 +110,6 @@ private:
     TBillingServices m_services;
     QList<Billing::SheetRow> m_sheet;
     QList<Billing::CheckedRow> m_rows;
+    QList<int> m_shown;           // the rows of m_rows the preview lists, in order
+    QString m_previewKey;         // periodKey() of the preview
 };

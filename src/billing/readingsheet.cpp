@@ -1,6 +1,11 @@
 #include "billing/readingsheet.h"
 
+#include "common/apperror.h"
+#include "text/datetext.h"
 #include "text/numtext.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <QStringDecoder>
 
@@ -23,6 +28,67 @@ QList<QStringList> sheetRows(const QList<Billing::SheetHousehold> &households, c
     for (const Billing::SheetHousehold &h : households)
         rows.append({h.cmc, h.hh, h.hm, FloatToText(h.last.electricity), FloatToText(h.last.water), QString(), QString()});
     return rows;
+}
+
+QString title(const QString &nf, const QString &yf, const QString &community)
+{
+    return QStringLiteral("抄表单 %1 %2").arg(DateText::monthText(nf, yf), community.isEmpty() ? kAllCommunitiesTitle : community);
+}
+
+namespace {
+
+// "2026年9月" (blanks allowed), and the text after it.
+const QRegularExpression &titleMonth()
+{
+    static const QRegularExpression re(QStringLiteral("(\\d{4})\\s*年\\s*(\\d{1,2})\\s*月(.*)$"));
+    return re;
+}
+
+// "202609", "2026-9", "2026年9月" in a file name, the month not followed by a digit.
+const QRegularExpression &nameMonth()
+{
+    static const QRegularExpression re(QStringLiteral("(?<!\\d)((?:19|20)\\d{2})\\s*[年._-]?\\s*(1[0-2]|0?[1-9])(?!\\d)"));
+    return re;
+}
+
+bool setMonth(Period &p, const QString &year, const QString &month)
+{
+    const int m = month.toInt();
+    if (m < 1 || m > 12)
+        return false;
+    p.nf = year;
+    p.yf = QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
+    return true;
+}
+
+} // namespace
+
+Period period(const QList<QStringList> &cells, const QString &fileName)
+{
+    Period p;
+    // The title is above the headings: the rows before the first that
+    // names the household.
+    const int headingRow = recognise(cells).headingRow;
+    const int scan = std::min<int>(int(cells.size()), headingRow > 0 ? headingRow : 1);
+    for (int r = 0; r < scan && !p.known(); ++r)
+        for (const QString &cell : cells[r]) {
+            const QRegularExpressionMatch m = titleMonth().match(cell.simplified());
+            if (!m.hasMatch() || !setMonth(p, m.captured(1), m.captured(2)))
+                continue;
+            const QString rest = m.captured(3).trimmed();
+            if (!rest.isEmpty()) {
+                p.namesCommunity = true;
+                p.allCommunities = rest == kAllCommunitiesTitle;
+                p.community = p.allCommunities ? QString() : rest;
+            }
+            break;
+        }
+    if (!p.known() && !fileName.isEmpty()) {
+        const QRegularExpressionMatch m = nameMonth().match(QFileInfo(fileName).completeBaseName());
+        if (m.hasMatch())
+            setMonth(p, m.captured(1), m.captured(2));
+    }
+    return p;
 }
 
 namespace {
@@ -111,12 +177,14 @@ QList<Billing::SheetRow> rowsOf(const QList<QStringList> &cells, const ColumnMap
         s.bhmc = cell(row, Name);
         s.bccjd = cell(row, ThisElectricity);
         s.bccjds = cell(row, ThisWater);
+        s.sccjd = cell(row, LastElectricity);
+        s.sccjds = cell(row, LastWater);
         out.append(s);
     }
     return out;
 }
 
-QList<QStringList> parseCsv(const QByteArray &data)
+QList<QStringList> parseCsv(const QByteArray &data, const Billing::Progress &progress)
 {
     QString text;
     {
@@ -134,31 +202,43 @@ QList<QStringList> parseCsv(const QByteArray &data)
     QString field;
     bool quoted = false;
     bool any = false;
-    for (int i = 0; i < text.size(); ++i) {
+    int line = 1;            // the file's line at i
+    int quoteLine = 0;       // the line the open quoted field starts on
+    const qsizetype size = text.size();
+    constexpr qsizetype kStep = 1 << 16;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (progress && i % kStep == 0 && !progress(int(i / kStep), int(size / kStep) + 1))
+            throw Billing::Cancelled(QStringLiteral("已取消导入，没有保存任何数据。"));
         const QChar c = text.at(i);
         if (quoted) {
             if (c == QLatin1Char('"')) {
-                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+                if (i + 1 < size && text.at(i + 1) == QLatin1Char('"')) {
                     field += c;
                     ++i;
                 } else {
                     quoted = false;
                 }
             } else {
+                if (c == QLatin1Char('\n'))
+                    ++line;
                 field += c;
             }
             continue;
         }
-        if (c == QLatin1Char('"')) {
+        if (c == QLatin1Char('"') && field.isEmpty()) {
+            // A quote opens a quoted field only at the field's start;
+            // elsewhere it is text, as spreadsheet programs read it.
             quoted = true;
+            quoteLine = line;
             any = true;
         } else if (c == QLatin1Char(',')) {
             row.append(field);
             field.clear();
             any = true;
         } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            if (c == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n'))
                 ++i;
+            ++line;
             row.append(field);
             rows.append(row);
             row.clear();
@@ -169,6 +249,11 @@ QList<QStringList> parseCsv(const QByteArray &data)
             any = true;
         }
     }
+    if (quoted)
+        throw AppError(QStringLiteral("第%1行的引号没有配对，文件从这一行起无法读取（共%2行）。"
+                                      "请在表格程序中检查这一行的引号，保存后再导入。")
+                           .arg(quoteLine)
+                           .arg(line));
     if (any || !field.isEmpty() || !row.isEmpty()) {
         row.append(field);
         rows.append(row);

@@ -3,10 +3,14 @@
 #include "data/community.h"
 #include "data/receiptcalc.h"
 #include "data/receiptterms.h"
+#include "data/schema.h"
 #include "text/numtext.h"
 #include "text/textlimits.h"
 
 #include <QHash>
+
+#include <algorithm>
+#include <cmath>
 
 namespace Billing {
 
@@ -26,6 +30,89 @@ bool CheckedRow::accepted() const
 QString CheckedRow::reason() const
 {
     return messages.join(QStringLiteral("；"));
+}
+
+QString problemTitle(Problem problem)
+{
+    switch (problem) {
+    case Problem::UnknownHousehold:
+        return QStringLiteral("住户不存在");
+    case Problem::NotANumber:
+        return QStringLiteral("抄表数未填写或不是数值");
+    case Problem::BelowLastMonth:
+        return QStringLiteral("本月抄表数小于上月");
+    case Problem::UnusualUsage:
+        return QStringLiteral("用量异常");
+    case Problem::Duplicate:
+        return QStringLiteral("住户在表中重复出现");
+    case Problem::AlreadyBilled:
+        return QStringLiteral("本月的收据已经存在");
+    case Problem::CannotCreate:
+        return QStringLiteral("不能新建住户");
+    }
+    return QString();
+}
+
+namespace {
+
+// The control characters in text (line breaks, tabs and the like), which a
+// typed field never takes.
+bool hasControlCharacters(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
+}
+
+// An opening reading cell: empty is 0.
+std::optional<double> openingValue(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0.0;
+    double v = 0;
+    if (!TryTextToFloat(t, &v) || !FitsMoneyColumn(v) || v < 0)
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+QString newHouseholdRefusal(const SheetRow &row)
+{
+    const struct
+    {
+        QString text;
+        const char *column;
+        QString caption;
+    } fields[] = {{row.bhmc.trimmed(), "hm", QStringLiteral("户名")},
+                  {row.bhh.trimmed(), "hh", QStringLiteral("户号")},
+                  {row.cmc.trimmed(), "cmc", QStringLiteral("社区")}};
+    for (const auto &f : fields) {
+        const int limit = Schema::textSize(QStringLiteral("hhb"), QLatin1String(f.column));
+        if (limit > 0 && f.text.size() > limit)
+            return QStringLiteral("%1超过%2个字符，不能新建住户").arg(f.caption).arg(limit);
+        if (hasControlCharacters(f.text))
+            return QStringLiteral("%1含有控制字符（如换行），不能新建住户").arg(f.caption);
+    }
+    const struct
+    {
+        QString text;
+        QString caption;
+    } readings[] = {{row.sccjd, QStringLiteral("上月电表数")}, {row.sccjds, QStringLiteral("上月水表数")}};
+    for (const auto &r : readings)
+        if (!openingValue(r.text))
+            return QStringLiteral("%1“%2”不是不小于0的数值，不能新建住户").arg(r.caption, ElidedForMessage(r.text.trimmed()));
+    return QString();
+}
+
+std::optional<OpeningReadings> openingReadings(const SheetRow &row)
+{
+    const std::optional<double> e = openingValue(row.sccjd);
+    const std::optional<double> w = openingValue(row.sccjds);
+    if (!e || !w)
+        return std::nullopt;
+    return OpeningReadings{*e, *w};
 }
 
 namespace {
@@ -69,8 +156,13 @@ void checkMeter(CheckedRow &row, double now, double last, const std::optional<do
 } // namespace
 
 QList<CheckedRow> checkRows(const QList<SheetRow> &rows,
-                            const std::function<HouseholdFacts(const QString &name)> &facts)
+                            const std::function<HouseholdFacts(const QString &name)> &facts,
+                            const Progress &progress)
 {
+    auto tell = [&](qsizetype done) {
+        if (progress && !progress(int(done), int(rows.size())))
+            throw Cancelled(QStringLiteral("已取消导入，没有保存任何数据。"));
+    };
     QHash<QString, int> seen;   // name -> how often it is in the sheet
     for (const SheetRow &r : rows)
         ++seen[r.bhmc.trimmed().toCaseFolded()];
@@ -86,14 +178,18 @@ QList<CheckedRow> checkRows(const QList<SheetRow> &rows,
         if (name.isEmpty()) {
             add(row, Problem::UnknownHousehold, QStringLiteral("没有户名"));
             out.append(row);
+            tell(out.size());
             continue;
         }
         const QString key = name.toCaseFolded();
         if (!known.contains(key))
             known.insert(key, facts(name));
         row.facts = known.value(key);
-        if (!row.facts.known)
-            add(row, Problem::UnknownHousehold, QStringLiteral("没有户名为“%1”的住户").arg(name));
+        if (!row.facts.known) {
+            add(row, Problem::UnknownHousehold, QStringLiteral("没有户名为“%1”的住户").arg(ElidedForMessage(name)));
+            if (const QString refused = newHouseholdRefusal(row.sheet); !refused.isEmpty())
+                add(row, Problem::CannotCreate, refused);
+        }
         if (seen.value(key) > 1)
             add(row, Problem::Duplicate, QStringLiteral("该住户在表中出现%1次").arg(seen.value(key)));
         if (row.facts.billed)
@@ -109,8 +205,40 @@ QList<CheckedRow> checkRows(const QList<SheetRow> &rows,
             checkMeter(row, *w, row.facts.lastWater, row.facts.averageWater, QStringLiteral("水表"));
         }
         out.append(row);
+        tell(out.size());
     }
     return out;
+}
+
+QString priceRefusal(const QList<CheckedRow> &rows, const QString &dj, const QString &djs)
+{
+    bool electricity = false;
+    bool water = false;
+    for (const CheckedRow &r : rows) {
+        if (!r.accepted())
+            continue;
+        electricity = electricity || r.electricity - r.facts.lastElectricity > 0;
+        water = water || r.water - r.facts.lastWater > 0;
+    }
+    const struct
+    {
+        bool used;
+        QString price;
+        QString caption;
+    } prices[] = {{electricity, dj, QStringLiteral("电费单价")}, {water, djs, QStringLiteral("水费单价")}};
+    for (const auto &p : prices) {
+        if (!p.used)
+            continue;
+        const QString t = p.price.trimmed();
+        double v = 0;
+        if (t.isEmpty())
+            return QStringLiteral("%1未设置，请先设置单价").arg(p.caption);
+        if (!TryTextToFloat(t, &v) || !std::isfinite(v) || v < 0)
+            return QStringLiteral("%1“%2”不是数值，请先设置单价").arg(p.caption, ElidedForMessage(t));
+        if (v == 0)
+            return QStringLiteral("%1为0，请先设置单价").arg(p.caption);
+    }
+    return QString();
 }
 
 ReceiptRow billOf(const CheckedRow &c, const BillSettings &s)

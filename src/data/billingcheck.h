@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/receiptrow.h"
+#include "common/apperror.h"
 
 #include <QList>
 #include <QString>
@@ -22,6 +23,8 @@ struct SheetRow
     QString bhmc;        // household name
     QString bccjd;       // electricity: this month's reading
     QString bccjds;      // water: this month's reading
+    QString sccjd;       // electricity and water: last month's readings as
+    QString sccjds;      // the sheet lists them ("" when it has no such column)
 };
 
 // What the database knows of one household for the month being billed.
@@ -37,6 +40,7 @@ struct HouseholdFacts
     bool billed = false;         // a receipt of the household for the month is stored
     double other = 0;            // remembered other fees and rent
     double rent = 0;
+    bool anyReceipt = false;     // a receipt of the household is stored, any month (current or history)
 };
 
 enum class Problem {
@@ -46,7 +50,38 @@ enum class Problem {
     UnusualUsage,       // usage more than three times the household's average
     Duplicate,          // the household is in the sheet more than once
     AlreadyBilled,      // a receipt of that household for that month is stored
+    CannotCreate,       // an unknown household whose sheet texts a new household cannot take
 };
+
+// The kind of a problem for a summary ("住户不存在", "本月的收据已经存在", ...).
+QString problemTitle(Problem problem);
+
+// Why a household cannot be created from the row ("" when it can): its
+// name, number and community within what the household table keeps and
+// without control characters (what a typed household gets), and its last
+// month's readings, when given, numbers not below zero.
+QString newHouseholdRefusal(const SheetRow &row);
+
+// The row's last month's readings as opening readings of a household: each
+// cell read as a number, an empty cell 0; nullopt when a cell is no number
+// or below zero.
+struct OpeningReadings
+{
+    double electricity = 0;
+    double water = 0;
+};
+std::optional<OpeningReadings> openingReadings(const SheetRow &row);
+
+// A long run (the check of a large sheet, storing its bills) given up by
+// the operator: nothing of it is kept.
+class Cancelled : public AppError
+{
+public:
+    explicit Cancelled(const QString &message) : AppError(message) {}
+};
+
+// Told how far a long run is (done of total); returns false to give it up.
+using Progress = std::function<bool(int done, int total)>;
 
 // A problem stops the row from becoming a bill, except an unusual usage,
 // which is only pointed out.
@@ -70,8 +105,16 @@ struct CheckedRow
 constexpr double kUnusualFactor = 3;
 
 // Checks every row; `facts` is asked once per distinct household name.
+// `progress` (when given) is told after each row; when it returns false the
+// check throws Cancelled.
 QList<CheckedRow> checkRows(const QList<SheetRow> &rows,
-                            const std::function<HouseholdFacts(const QString &name)> &facts);
+                            const std::function<HouseholdFacts(const QString &name)> &facts,
+                            const Progress &progress = {});
+
+// Why the month cannot be billed with these unit prices ("" when it can):
+// a utility the accepted rows use (a usage above 0) whose price is empty,
+// not a number or 0 ("电费单价为0，请先设置单价").
+QString priceRefusal(const QList<CheckedRow> &rows, const QString &dj, const QString &djs);
 
 // The settings a bill is made with.
 struct BillSettings

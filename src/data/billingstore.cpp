@@ -8,6 +8,10 @@
 #include "data/receiptterms.h"
 #include "data/serials.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
 namespace Billing {
 
 QList<SheetHousehold> readingSheet(TDemoDM &dm, const QString &community, const QString &nf, const QString &yf)
@@ -27,42 +31,105 @@ QList<SheetHousehold> readingSheet(TDemoDM &dm, const QString &community, const 
     return out;
 }
 
-HouseholdFacts factsOf(TDemoDM &dm, const QString &name, const QString &nf, const QString &yf)
+namespace {
+
+QSqlQuery prepared(const QString &sql)
 {
+    QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName, false));
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw AppError(q.lastError().text() + QLatin1Char('\n') + sql);
+    return q;
+}
+
+// Runs a prepared statement with its values; true when it gave a row.
+bool runWith(QSqlQuery &q, const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec())
+        throw AppError(q.lastError().text());
+    return q.next();
+}
+
+} // namespace
+
+struct FactsReader::Statements
+{
+    QSqlQuery household = prepared(QStringLiteral("select hh,cmc,dd,dds from hhb where hm=?"));
+    // Last month's readings by the rule of Households::previousReadings (the
+    // latest receipt of an earlier period, current or history, the current
+    // one of equal periods), of the columns needed.
+    QSqlQuery last = prepared(QStringLiteral(
+        "select bccjd,bccjds from ("
+        " select bccjd,bccjds,nf,yf,1 as cur,iid from P_ORDERD where bhmc=? and (nf<? or (nf=? and yf<?))"
+        " union all"
+        " select bccjd,bccjds,nf,yf,0 as cur,iid from P_ORDERDBAK where bhmc=? and (nf<? or (nf=? and yf<?)))"
+        " order by nf desc, yf desc, cur desc, iid desc limit 1"));
+    // The last six receipts before the month, current and history alike.
+    QSqlQuery average = prepared(QStringLiteral(
+        "select count(*), avg(cjdl), avg(cjdls) from ("
+        " select cjdl,cjdls,nf,yf from P_ORDERD where bhmc=? and (nf<? or (nf=? and yf<?))"
+        " union all"
+        " select cjdl,cjdls,nf,yf from P_ORDERDBAK where bhmc=? and (nf<? or (nf=? and yf<?))"
+        " order by nf desc, yf desc limit 6)"));
+    QSqlQuery anyReceipt = prepared(QStringLiteral(
+        "select exists(select 1 from P_ORDERD where bhmc=?) or exists(select 1 from P_ORDERDBAK where bhmc=?)"));
+};
+
+FactsReader::FactsReader(TDemoDM &dm, const QString &nf, const QString &yf)
+    : m_dm(dm), m_nf(nf), m_yf(yf), m_statements(std::make_unique<Statements>())
+{
+}
+
+FactsReader::~FactsReader() = default;
+
+HouseholdFacts FactsReader::read(const QString &name)
+{
+    Statements &s = *m_statements;
     HouseholdFacts f;
-    TNamedQuery &q = dm.qcount;
-    q.openWith(QStringLiteral("select hh,cmc from hhb where hm= :hm "), {{"hm", name}});
-    if (!q.isEmpty()) {
+    Households::Readings stored;
+    if (runWith(s.household, {name})) {
         f.known = true;
-        f.hh = q.value(QStringLiteral("hh")).toString();
-        f.cmc = q.value(QStringLiteral("cmc")).toString();
+        f.hh = s.household.value(0).toString();
+        f.cmc = s.household.value(1).toString();
+        stored = {s.household.value(2).toDouble(), s.household.value(3).toDouble()};
     }
-    q.close();
-    const Households::Readings last = Households::previousReadings(dm, name, nf, yf);
+    s.household.finish();
+    // Without an earlier receipt, the readings stored with the household.
+    const QVariantList period{name, m_nf, m_nf, m_yf, name, m_nf, m_nf, m_yf};
+    const Households::Readings last = runWith(s.last, period)
+        ? Households::Readings{s.last.value(0).toDouble(), s.last.value(1).toDouble()}
+        : stored;
+    s.last.finish();
     f.lastElectricity = last.electricity;
     f.lastWater = last.water;
-    // The last six receipts before the month, current and history alike.
-    q.openWith(QStringLiteral("select count(*) as n, avg(cjdl) as e, avg(cjdls) as w from ("
-                              " select cjdl,cjdls,nf,yf from P_ORDERD where bhmc= :a and (nf< :nf or (nf= :nf2 and yf< :yf))"
-                              " union all"
-                              " select cjdl,cjdls,nf,yf from P_ORDERDBAK where bhmc= :b and (nf< :nf3 or (nf= :nf4 and yf< :yf2))"
-                              " order by nf desc, yf desc limit 6)"),
-               {{"a", name}, {"nf", nf}, {"nf2", nf}, {"yf", yf}, {"b", name}, {"nf3", nf}, {"nf4", nf}, {"yf2", yf}});
-    if (!q.isEmpty() && q.value(QStringLiteral("n")).toLongLong() > 0) {
-        f.averageElectricity = q.value(QStringLiteral("e")).toDouble();
-        f.averageWater = q.value(QStringLiteral("w")).toDouble();
+    if (runWith(s.average, period) && s.average.value(0).toLongLong() > 0) {
+        f.averageElectricity = s.average.value(1).toDouble();
+        f.averageWater = s.average.value(2).toDouble();
     }
-    q.close();
+    s.average.finish();
+    // Whether a known household has any receipt at all, of any month (for
+    // its opening readings).
+    if (f.known) {
+        f.anyReceipt = runWith(s.anyReceipt, {name, name}) && s.anyReceipt.value(0).toLongLong() != 0;
+        s.anyReceipt.finish();
+    }
     // A voided or reversed bill leaves the month open for a new one.
-    f.billed = NumberRegister::liveNumber(dm, ReceiptTerms::kCategory, name, nf, yf).has_value();
-    if (const std::optional<Households::Fees> fees = Households::rememberedFees(dm, name)) {
+    f.billed = NumberRegister::liveNumber(m_dm, ReceiptTerms::kCategory, name, m_nf, m_yf).has_value();
+    if (const std::optional<Households::Fees> fees = Households::rememberedFees(m_dm, name)) {
         f.other = fees->other;
         f.rent = fees->rent;
     }
     return f;
 }
 
-QStringList storeBills(TDemoDM &dm, const QList<ReceiptRow> &bills)
+HouseholdFacts factsOf(TDemoDM &dm, const QString &name, const QString &nf, const QString &yf)
+{
+    return FactsReader(dm, nf, yf).read(name);
+}
+
+QStringList storeBills(TDemoDM &dm, const QList<ReceiptRow> &bills, const Progress &progress)
 {
     QStringList serials;
     if (bills.isEmpty())
@@ -82,10 +149,21 @@ QStringList storeBills(TDemoDM &dm, const QList<ReceiptRow> &bills)
         Receipts::insert(dm, row);
         NumberRegister::issue(dm, *Receipts::load(dm, row.sjxh, row.lbmc));
         serials.append(row.sjxh);
+        if (progress && !progress(int(serials.size()), int(bills.size())))
+            throw Cancelled(QStringLiteral("已取消，没有生成任何收据。"));
     }
     Serials::RenumberCurrentReceipts(dm);
     tx.commit();
     return serials;
+}
+
+void storeOpeningReadings(TDemoDM &dm, const QList<std::pair<QString, Households::Readings>> &readings)
+{
+    Operators::require(Operators::current(), Operators::Action::Bill);
+    DbTransaction tx(dm);
+    for (const auto &[name, r] : readings)
+        Households::saveReadings(dm, QString(), name, QString(), r);
+    tx.commit();
 }
 
 QList<ReceiptRow> unpaidBills(TDemoDM &dm, const QString &nf, const QString &yf)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class TDemoDM;
 
@@ -32,12 +33,39 @@ QList<SheetHousehold> readingSheet(TDemoDM &dm, const QString &community, const 
 // What the checks need to know of the household for year nf, month yf.
 HouseholdFacts factsOf(TDemoDM &dm, const QString &name, const QString &nf, const QString &yf);
 
+// factsOf for the households of a whole sheet: the statements are prepared
+// once and run again for each name (a sheet of 100,000 rows asks 100,000
+// times). Lives no longer than the check it serves.
+class FactsReader
+{
+public:
+    FactsReader(TDemoDM &dm, const QString &nf, const QString &yf);
+    ~FactsReader();
+    FactsReader(const FactsReader &) = delete;
+    FactsReader &operator=(const FactsReader &) = delete;
+
+    HouseholdFacts read(const QString &name);
+
+private:
+    struct Statements;
+    TDemoDM &m_dm;
+    QString m_nf;
+    QString m_yf;
+    std::unique_ptr<Statements> m_statements;
+};
+
 // Stores the bills as new current receipts, each with the next free serial
 // number of its category, and the household's readings updated as a save
 // does; then renumbers the current receipts. All in one transaction:
 // when any step fails, nothing is stored, no number is issued and the
 // error is thrown. Returns the serial numbers given, in order.
-QStringList storeBills(TDemoDM &dm, const QList<ReceiptRow> &bills);
+// `progress` (when given) is told after each bill; when it returns false,
+// nothing is stored and Cancelled is thrown.
+QStringList storeBills(TDemoDM &dm, const QList<ReceiptRow> &bills, const Progress &progress = {});
+
+// Stores opening readings with existing households (number and community
+// as they are), all or none.
+void storeOpeningReadings(TDemoDM &dm, const QList<std::pair<QString, Households::Readings>> &readings);
 
 // The unpaid current receipts of year nf, month yf (empty: every month),
 // by community, household number and serial number.

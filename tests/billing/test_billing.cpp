@@ -22,6 +22,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QMessageBox>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -321,6 +322,250 @@ private slots:
                 QCOMPARE(r.problems, QList<Problem>{});
     }
 
+    // A price the month's readings need that is 0, empty or no number
+    // refuses the whole run before anything is computed or stored; a price
+    // of a utility nobody used this month is not needed.
+    void priceRefused_data()
+    {
+        QTest::addColumn<QString>("dj");
+        QTest::addColumn<QString>("djs");
+        QTest::addColumn<bool>("waterUsed");
+        QTest::addColumn<QString>("refusal");   // "" = billed
+        QTest::newRow("electricity 0") << "0" << "3.15" << true << "电费单价为0，请先设置单价";
+        QTest::newRow("electricity 0.00") << "0.00" << "3.15" << true << "电费单价为0，请先设置单价";
+        QTest::newRow("electricity empty") << "" << "3.15" << true << "电费单价未设置，请先设置单价";
+        QTest::newRow("water 0") << "0.56" << "0" << true << "水费单价为0，请先设置单价";
+        QTest::newRow("water not a number") << "0.56" << "abc" << true << "水费单价“abc”不是数值，请先设置单价";
+        QTest::newRow("water 0, no water used") << "0.56" << "0" << false << "";
+        QTest::newRow("both set") << "0.56" << "3.15" << true << "";
+    }
+    void priceRefused()
+    {
+        QFETCH(QString, dj);
+        QFETCH(QString, djs);
+        QFETCH(bool, waterUsed);
+        QFETCH(QString, refusal);
+        sql(QStringLiteral("insert into hhb(hh,hm,cmc,dd,dds) values('A-1','甲','东区',100,10),('A-2','乙','东区',200,20)"));
+        const QByteArray csv = waterUsed ? QByteArray("户名,本月电表数,本月水表数\n甲,150,15\n乙,210,20\n")
+                                         : QByteArray("户名,本月电表数,本月水表数\n甲,150,10\n乙,210,20\n");
+        const QList<Billing::CheckedRow> rows = importSheet(csv);
+        QCOMPARE(Billing::priceRefusal(rows, dj, djs), refusal);
+        Billing::BillSettings s = settings();
+        s.dj = dj;
+        s.djs = djs;
+        const QString before = snapshot();
+        QString refused;
+        try {
+            QCOMPARE(BillingRun::generate(*m_dm, rows, s).stored, 2);
+        } catch (const AppError &e) {
+            refused = e.message();
+        }
+        QCOMPARE(refused, refusal);
+        if (!refusal.isEmpty())
+            QCOMPARE(snapshot(), before);
+    }
+
+    // Given up while storing, the run leaves the database as it was; given
+    // up while checking, there is no preview.
+    void cancelledRunStoresNothing()
+    {
+        const QList<Billing::CheckedRow> rows = importSheet(fiftyHouseholds());
+        const QString before = snapshot();
+        int told = 0;
+        QVERIFY_THROWS_EXCEPTION(Billing::Cancelled,
+                                 BillingRun::generate(*m_dm, rows, settings(), [&](int done, int total) {
+                                     ++told;
+                                     return done < total / 2;
+                                 }));
+        QVERIFY(told > 1);
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(one(QStringLiteral("select count(*) from P_ORDERD where fkzt='未付款'")).toInt(), 0);
+
+        QList<Billing::SheetRow> sheet;
+        for (const Billing::CheckedRow &r : rows)
+            sheet.append(r.sheet);
+        int checked = 0;
+        QVERIFY_THROWS_EXCEPTION(Billing::Cancelled,
+                                 BillingRun::preview(*m_dm, sheet, QStringLiteral("2024"), QStringLiteral("03"),
+                                                     [&](int done, int) { checked = done; return done < 10; }));
+        QCOMPARE(checked, 10);
+
+        // Given up after five rows, the unknown household of the third among
+        // them: it is not kept.
+        QVERIFY_THROWS_EXCEPTION(Billing::Cancelled,
+                                 BillingRun::createUnknownHouseholds(*m_dm, rows, [](int done, int) { return done < 5; }));
+        QCOMPARE(snapshot(), before);
+    }
+
+    // The summary of a large run counts the skipped rows by kind and lists
+    // the first few of each: a re-import of 600 households, all billed,
+    // gives a box that fits a 768-pixel screen.
+    void summaryFitsTheScreen()
+    {
+        BillingRun::Result result;
+        for (int i = 0; i < 600; ++i)
+            result.skipped.append({i + 3, QStringLiteral("住户%1").arg(i, 3, 10, QLatin1Char('0')),
+                                   QStringLiteral("该住户本月的收据已经存在，跳过"),
+                                   Billing::problemTitle(Problem::AlreadyBilled)});
+        for (int i = 0; i < 7; ++i)
+            result.skipped.append({700 + i, QStringLiteral("甲%1").arg(i), QStringLiteral("电表本月抄表数5小于上月9"),
+                                   Billing::problemTitle(Problem::BelowLastMonth)});
+        result.skipped.append({800, QStringLiteral("丙"), QString(200, QChar(u'长')), QStringLiteral("金额无法计算")});
+        const QString summary = result.summary();
+        QVERIFY2(summary.count(QLatin1Char('\n')) <= 22, qPrintable(summary));
+        QVERIFY(summary.contains(QStringLiteral("跳过608行")));
+        QVERIFY(summary.contains(QStringLiteral("本月的收据已经存在：600行")));
+        QVERIFY(summary.contains(QStringLiteral("第3行 住户000：该住户本月的收据已经存在，跳过")));
+        QVERIFY(summary.contains(QStringLiteral("第7行 住户004：")));
+        QVERIFY(!summary.contains(QStringLiteral("第8行")));
+        QVERIFY(summary.contains(QStringLiteral("…另有595行，见预览表")));
+        QVERIFY(summary.contains(QStringLiteral("本月抄表数小于上月：7行")));
+        QVERIFY(summary.contains(QStringLiteral("…另有2行，见预览表")));
+        QVERIFY(summary.contains(QStringLiteral("金额无法计算：1行")));
+
+        QMessageBox box(QMessageBox::Information, QStringLiteral("生成收据"), summary, QMessageBox::Ok);
+        box.ensurePolished();
+        QVERIFY2(box.sizeHint().height() < 768, qPrintable(QString::number(box.sizeHint().height())));
+        QVERIFY2(box.sizeHint().width() < 1366, qPrintable(QString::number(box.sizeHint().width())));
+    }
+
+    // The month a sheet is of: from its title (the one the program
+    // writes, and others like it), else from the file's name.
+    void sheetPeriod_data()
+    {
+        QTest::addColumn<QList<QStringList>>("cells");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("month");       // "2026-10", "" = none
+        QTest::addColumn<QString>("community");   // "*" = all, "-" = none named
+        const QStringList h = ReadingSheet::headings();
+        QTest::newRow("our title") << QList<QStringList>{{ReadingSheet::title("2026", "10", "东区")}, h} << ""
+                                   << "2026-10" << "东区";
+        QTest::newRow("our title, all") << QList<QStringList>{{ReadingSheet::title("2026", "09", "")}, h} << "抄表单202611.xlsx"
+                                        << "2026-09" << "*";
+        QTest::newRow("one digit, blanks") << QList<QStringList>{{"", "  抄表单  2026 年 9 月 "}, h} << "" << "2026-09" << "-";
+        QTest::newRow("no title: file name") << QList<QStringList>{h} << "/x/2025/抄表单202611.xlsx" << "2026-11" << "-";
+        QTest::newRow("file name with 年月") << QList<QStringList>{h} << "抄表单 2026年3月.csv" << "2026-03" << "-";
+        QTest::newRow("no month anywhere") << QList<QStringList>{h, {"东区", "1", "甲", "2026年10月"}} << "m.csv" << "" << "-";
+        QTest::newRow("month 13 is none") << QList<QStringList>{{"抄表单 2026年13月"}, h} << "" << "" << "-";
+    }
+    void sheetPeriod()
+    {
+        QFETCH(QList<QStringList>, cells);
+        QFETCH(QString, file);
+        QFETCH(QString, month);
+        QFETCH(QString, community);
+        const ReadingSheet::Period p = ReadingSheet::period(cells, file);
+        QCOMPARE(p.known() ? p.nf + QLatin1Char('-') + p.yf : QString(), month);
+        QCOMPARE(!p.namesCommunity ? QStringLiteral("-") : p.allCommunities ? QStringLiteral("*") : p.community, community);
+    }
+
+    // Households created from a sheet start from its last month's readings;
+    // so, when asked, do existing households that have no receipt yet and
+    // readings of 0. One with a receipt, or readings of its own, keeps them.
+    void openingReadingsTaken()
+    {
+        sql(QStringLiteral("insert into hhb(hh,hm,cmc,dd,dds) values('1','新甲','东区',0,0),('2','有票','东区',0,0),"
+                           "('3','有数','东区',50,5)"));
+        sql(QStringLiteral("insert into P_ORDERDBAK(bhmc,nf,yf,bccjd,bccjds,sjxh,lbmc) values('有票','2023','01',0,0,'00000001','销售单')"));
+        const QByteArray csv = "社区,户号,户名,上月电表数,上月水表数,本月电表数,本月水表数\n"
+                               "东区,9,新户,120.5,30,150,35\n"
+                               "东区,1,新甲,80,8,90,9\n"
+                               "东区,2,有票,70,7,90,9\n"
+                               "东区,3,有数,60,6,90,9\n";
+        QList<Billing::CheckedRow> rows = importSheet(csv);
+        QCOMPARE(BillingRun::createUnknownHouseholds(*m_dm, rows), 1);
+        QCOMPARE(one(QStringLiteral("select printf('%g/%g', dd, dds) from hhb where hm='新户'")).toString(), QStringLiteral("120.5/30"));
+
+        rows = importSheet(csv);
+        QStringList candidates;
+        for (const Billing::CheckedRow &r : BillingRun::openingCandidates(rows))
+            candidates << r.sheet.bhmc;
+        QCOMPARE(candidates, QStringList{QStringLiteral("新甲")});
+        QCOMPARE(BillingRun::takeOpeningReadings(*m_dm, rows), 1);
+        QCOMPARE(one(QStringLiteral("select printf('%g/%g', dd, dds) from hhb where hm='新甲'")).toString(), QStringLiteral("80/8"));
+        QCOMPARE(one(QStringLiteral("select printf('%g/%g', dd, dds) from hhb where hm='有票'")).toString(), QStringLiteral("0/0"));
+        QCOMPARE(one(QStringLiteral("select printf('%g/%g', dd, dds) from hhb where hm='有数'")).toString(), QStringLiteral("50/5"));
+
+        // The bills then count from the opening readings.
+        const BillingRun::Result result = BillingRun::generate(*m_dm, importSheet(csv), settings());
+        QCOMPARE(result.stored, 4);
+        QCOMPARE(one(QStringLiteral("select printf('%g/%g/%g', sccjd, cjdl, cjdls) from P_ORDERD where bhmc='新户'")).toString(),
+                 QStringLiteral("120.5/29.5/5"));
+        QCOMPARE(one(QStringLiteral("select printf('%g/%g', sccjd, cjdl) from P_ORDERD where bhmc='新甲'")).toString(), QStringLiteral("80/10"));
+    }
+
+    // A household made from a sheet obeys what a typed one does: its name,
+    // number and community fit their columns and hold no control characters,
+    // its opening readings are numbers. A row that does not is a problem of
+    // the preview and is not created; the others are.
+    void createdHouseholdsChecked_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("refusal");   // "" = created
+        QTest::newRow("100 characters") << QStringLiteral("东区,1,%1,,,1,1").arg(QString(100, QChar(u'名'))) << "";
+        QTest::newRow("101 characters") << QStringLiteral("东区,1,%1,,,1,1").arg(QString(101, QChar(u'名')))
+                                        << "户名超过100个字符，不能新建住户";
+        QTest::newRow("line break") << QStringLiteral("东区,1,\"甲\n乙\",,,1,1") << "户名含有控制字符（如换行），不能新建住户";
+        QTest::newRow("tab in the number") << QStringLiteral("东区,1\t2,甲,,,1,1") << "户号含有控制字符（如换行），不能新建住户";
+        QTest::newRow("number of 31") << QStringLiteral("东区,%1,甲,,,1,1").arg(QString(31, QLatin1Char('9')))
+                                      << "户号超过30个字符，不能新建住户";
+        QTest::newRow("community of 101") << QStringLiteral("%1,1,甲,,,1,1").arg(QString(101, QChar(u'区')))
+                                          << "社区超过100个字符，不能新建住户";
+        QTest::newRow("opening reading not a number") << QStringLiteral("东区,1,甲,x1,,1,1")
+                                                      << "上月电表数“x1”不是不小于0的数值，不能新建住户";
+        QTest::newRow("opening reading below 0") << QStringLiteral("东区,1,甲,,-1,1,1")
+                                                 << "上月水表数“-1”不是不小于0的数值，不能新建住户";
+    }
+    void createdHouseholdsChecked()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, refusal);
+        const QByteArray csv = "社区,户号,户名,上月电表数,上月水表数,本月电表数,本月水表数\n" + line.toUtf8()
+            + "\n东区,2,好户,,,1,1\n";
+        const QList<Billing::CheckedRow> rows = importSheet(csv);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].problems.contains(Problem::CannotCreate), !refusal.isEmpty());
+        if (!refusal.isEmpty())
+            QVERIFY2(rows[0].reason().contains(refusal), qPrintable(rows[0].reason()));
+        QCOMPARE(BillingRun::createUnknownHouseholds(*m_dm, rows), refusal.isEmpty() ? 2 : 1);
+        QCOMPARE(one(QStringLiteral("select count(*) from hhb")).toInt(), refusal.isEmpty() ? 2 : 1);
+        QCOMPARE(one(QStringLiteral("select count(*) from hhb where hm='好户'")).toInt(), 1);
+    }
+
+    // The checks find last month's readings as the entry screen does
+    // (Households::previousReadings), whichever receipts a household has.
+    void lastReadingsAsTheEntryScreen_data()
+    {
+        QTest::addColumn<QString>("receipts");   // "table:nf-yf:reading;..." (c = current, h = history)
+        QTest::addColumn<double>("expected");
+        QTest::newRow("none: the household's own") << "" << 7.0;
+        QTest::newRow("current earlier month") << "c:2024-01:11;c:2024-02:12" << 12.0;
+        QTest::newRow("history later than current") << "c:2023-11:21;h:2024-01:22" << 22.0;
+        QTest::newRow("current later than history") << "h:2023-11:31;c:2024-02:32" << 32.0;
+        QTest::newRow("same month: the current one") << "h:2024-02:41;c:2024-02:42" << 42.0;
+        QTest::newRow("same month twice: the later row") << "c:2024-02:51;c:2024-02:52" << 52.0;
+        QTest::newRow("this and later months ignored") << "c:2024-01:61;c:2024-03:62;h:2024-05:63" << 61.0;
+        QTest::newRow("earlier year") << "h:2023-12:71;h:2022-12:72" << 71.0;
+    }
+    void lastReadingsAsTheEntryScreen()
+    {
+        QFETCH(QString, receipts);
+        QFETCH(double, expected);
+        sql(QStringLiteral("insert into hhb(hh,hm,cmc,dd,dds) values('1','甲','东区',7,70)"));
+        int serial = 0;
+        for (const QString &r : receipts.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QStringList p = r.split(QLatin1Char(':'));
+            sql(QStringLiteral("insert into %1(bhmc,nf,yf,bccjd,bccjds,sjxh,lbmc) values('甲',?,?,?,?,?,'销售单')")
+                    .arg(p[0] == QLatin1String("c") ? "P_ORDERD" : "P_ORDERDBAK"),
+                {p[1].left(4), p[1].mid(5), p[2].toDouble(), p[2].toDouble() * 10, QString::number(++serial)});
+        }
+        const Households::Readings entry = Households::previousReadings(*m_dm, QStringLiteral("甲"), "2024", "03");
+        const Billing::HouseholdFacts facts = Billing::factsOf(*m_dm, QStringLiteral("甲"), "2024", "03");
+        QCOMPARE(entry.electricity, expected);
+        QCOMPARE(facts.lastElectricity, entry.electricity);
+        QCOMPARE(facts.lastWater, entry.water);
+    }
+
     void checks_data()
     {
         QTest::addColumn<QString>("electricity");
@@ -356,7 +601,7 @@ private slots:
         if (average >= 0)
             facts.averageElectricity = average;
         const QList<Billing::CheckedRow> rows =
-            Billing::checkRows({{2, {}, {}, QStringLiteral("甲"), electricity, water}}, [&](const QString &) { return facts; });
+            Billing::checkRows({{2, {}, {}, QStringLiteral("甲"), electricity, water, {}, {}}}, [&](const QString &) { return facts; });
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().problems, expected);
         QCOMPARE(rows.first().messages.size(), expected.size());
@@ -367,8 +612,8 @@ private slots:
     {
         int asked = 0;
         const QList<Billing::CheckedRow> rows = Billing::checkRows(
-            {{2, {}, {}, QStringLiteral("甲"), "1", "1"}, {3, {}, {}, QStringLiteral("乙"), "1", "1"},
-             {4, {}, {}, QStringLiteral(" 甲"), "2", "1"}},
+            {{2, {}, {}, QStringLiteral("甲"), "1", "1", {}, {}}, {3, {}, {}, QStringLiteral("乙"), "1", "1", {}, {}},
+             {4, {}, {}, QStringLiteral(" 甲"), "2", "1", {}, {}}},
             [&](const QString &) { ++asked; Billing::HouseholdFacts f; f.known = true; return f; });
         QCOMPARE(asked, 2);
         QCOMPARE(rows[0].problems, QList<Problem>{Problem::Duplicate});
@@ -390,12 +635,30 @@ private slots:
         const QByteArray gbkText = gbk.encode(QStringLiteral("户名,张三\n"));
         QTest::newRow("gbk") << gbkText << QList<QStringList>{{QStringLiteral("户名"), QStringLiteral("张三")}};
         QTest::newRow("empty") << QByteArray() << QList<QStringList>{};
+        QTest::newRow("quote inside a field is text")
+            << QByteArray("a,5\"3,b\n1,2,3\n") << QList<QStringList>{{"a", "5\"3", "b"}, {"1", "2", "3"}};
     }
     void csv()
     {
         QFETCH(QByteArray, data);
         QFETCH(QList<QStringList>, cells);
         QCOMPARE(ReadingSheet::parseCsv(data), cells);
+    }
+
+    // A quoted field that never ends: the file is refused with the line
+    // the quote opens on, instead of its rest vanishing into one cell.
+    void csvUnbalancedQuote()
+    {
+        QByteArray data = "户名,本月电表数,本月水表数\n";
+        for (int i = 1; i <= 10; ++i)
+            data += i == 3 ? QByteArray("\"甲3,1,1\n") : QStringLiteral("甲%1,1,1\n").arg(i).toUtf8();
+        QString refusal;
+        try {
+            ReadingSheet::parseCsv(data);
+        } catch (const AppError &e) {
+            refusal = e.message();
+        }
+        QVERIFY2(refusal.startsWith(QStringLiteral("第4行的引号没有配对")), qPrintable(refusal));
     }
 
     void headings_data()

@@ -5,6 +5,8 @@
 #include "billing/billingtab.h"
 #include "common/gridmodel.h"
 #include "controls.h"
+#include "screenshot.h"
+#include "testoperators.h"
 #include "data/dataevents.h"
 #include "data/demodm.h"
 #include "sheet/spreadsheetengine.h"
@@ -14,10 +16,13 @@
 #include "settings/global.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -44,6 +49,9 @@ class BillingTabTest : public QObject
         const QVariant brush = grid()->model()->index(row, 0).data(Qt::BackgroundRole);
         return brush.isValid() ? brush.value<QBrush>().color() : QColor();
     }
+
+    QPushButton *button(const char *name) const { return control<QPushButton>(m_tab.get(), name); }
+    QString status() const { return control<QLabel>(m_tab.get(), "bStatus")->text(); }
 
     QString writeFile(const QString &name, const QByteArray &data)
     {
@@ -178,7 +186,7 @@ private slots:
     }
 
     // Headings it does not know go through the mapping step; cancelling it
-    // imports nothing.
+    // imports nothing and leaves no earlier preview to bill from.
     void mappingStep()
     {
         const QString path = writeFile("m.csv", "名字,电,水\n甲,150,15\n");
@@ -197,7 +205,268 @@ private slots:
 
         m_tab->services().mapColumns = [](const QStringList &, ReadingSheet::ColumnMap &) { return false; };
         m_tab->importFile(writeFile("n.csv", "名字,电,水\n乙,1,1\n"));
-        QCOMPARE(m_tab->previewRows().first().sheet.bhmc, QStringLiteral("甲"));   // the earlier preview stays
+        QCOMPARE(m_tab->previewRows().size(), 0);
+        QCOMPARE(grid()->model()->rowCount(), 0);
+        QVERIFY(!button("bGenerate")->isEnabled());
+    }
+
+    // The prices in force are on the tab; an administrator sets them there,
+    // the others see them and cannot.
+    void pricesOnTheTab()
+    {
+        auto *price = control<QLineEdit>(m_tab.get(), "bPrice");
+        auto *water = control<QLineEdit>(m_tab.get(), "bWaterPrice");
+        QCOMPARE(price->text(), QStringLiteral("0.5"));
+        QCOMPARE(water->text(), QStringLiteral("2"));
+        {
+            AsOperator clerk(QStringLiteral("收费员甲"), Operators::Role::Clerk);
+            emit DataEvents().operatorChanged();
+            QVERIFY(price->isReadOnly());
+            QVERIFY(water->isReadOnly());
+            QVERIFY(!button("bSavePrices")->isEnabled());
+        }
+        AsOperator admin(QStringLiteral("管理员甲"), Operators::Role::Admin);
+        emit DataEvents().operatorChanged();
+        QVERIFY(!price->isReadOnly());
+        QVERIFY(button("bSavePrices")->isEnabled());
+        price->setText(QStringLiteral("0.52"));
+        water->setText(QStringLiteral("3.2"));
+        button("bSavePrices")->click();
+        QCOMPARE(m_dialogs->last(), QStringLiteral("单价已保存：电费0.52元，水费3.2元。"));
+        QCOMPARE(m_global->str_dj, QStringLiteral("0.52"));
+        QCOMPARE(m_global->str_djs, QStringLiteral("3.2"));
+        ShotIfAsked(m_tab.get(), QStringLiteral("billing-prices"));
+    }
+
+    // 生成收据 at a price of 0 is refused before the question, and nothing
+    // is stored; with prices set, the question names them.
+    void priceZeroRefused()
+    {
+        m_global->str_dj = QStringLiteral("0");
+        m_tab->importFile(writeFile("m.csv", "户名,本月电表数,本月水表数\n甲,150,15\n"));
+        m_dialogs->clear();
+        button("bGenerate")->click();
+        QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("电费单价为0，请先设置单价")});
+        QCOMPARE(TestSql::value("select count(*) from P_ORDERD").toInt(), 0);
+
+        m_global->str_dj = QStringLiteral("0.52");
+        m_global->str_djs = QStringLiteral("3.2");
+        m_dialogs->clear();
+        button("bGenerate")->click();
+        const QString asked = m_dialogs->texts(Dialogs::Kind::Question).value(0);
+        QVERIFY2(asked.contains(QStringLiteral("2024年03月生成1张未付款收据，电费单价0.52元，水费单价3.20元")), qPrintable(asked));
+        QCOMPARE(TestSql::value("select printf('%g/%g', dj, djs) from P_ORDERD where bhmc='甲'").toString(), QStringLiteral("0.52/3.2"));
+    }
+
+    // A sheet of another month asks before anything else: cancelled, nothing
+    // is imported; taken, the month chosen becomes the sheet's.
+    void otherMonthAsks()
+    {
+        const QString path = writeFile("m.csv", "抄表单 2024年02月 东区\n户名,本月电表数,本月水表数\n甲,150,15\n");
+        m_dialogs->pick(1);   // 取消
+        m_tab->importFile(path);
+        QCOMPARE(m_dialogs->texts(Dialogs::Kind::Choice),
+                 QStringList{QStringLiteral("抄表单是2024年02月的，当前选择的是2024年03月。\n抄表单是东区的，当前选择的是（全部社区）。")});
+        QCOMPARE(m_dialogs->shown().last().options, (QStringList{"按抄表单的月份和社区", "取消"}));
+        QCOMPARE(m_tab->previewRows().size(), 0);
+        QCOMPARE(control<QComboBox>(m_tab.get(), "bMonth")->currentText(), QStringLiteral("03"));
+
+        m_dialogs->clear();
+        m_dialogs->pick(0);
+        m_tab->importFile(path);
+        QCOMPARE(m_dialogs->texts(Dialogs::Kind::Choice).size(), 1);
+        QCOMPARE(control<QComboBox>(m_tab.get(), "bMonth")->currentText(), QStringLiteral("02"));
+        QCOMPARE(control<QComboBox>(m_tab.get(), "bCommunity")->currentText(), QStringLiteral("东区"));
+        QCOMPARE(m_tab->previewRows().size(), 1);
+        QVERIFY(status().startsWith(QStringLiteral("2024年02月")));
+
+        // The same sheet while its month is chosen asks nothing.
+        m_dialogs->clear();
+        m_tab->importFile(path);
+        QCOMPARE(m_dialogs->texts(Dialogs::Kind::Choice).size(), 0);
+
+        if (!qEnvironmentVariable("MTRFEE_SHOT_DIR").isEmpty()) {
+            // The box as the operator sees it (Dialogs::choose's own).
+            QInputDialog box(m_tab.get());
+            box.setWindowTitle(Dialogs::kAskCaption);
+            box.setLabelText(QStringLiteral("抄表单是2026年10月的，当前选择的是2026年11月。"));
+            box.setComboBoxItems({QStringLiteral("按抄表单的月份"), QStringLiteral("取消")});
+            box.setComboBoxEditable(false);
+            box.show();
+            QTest::qWait(400);
+            box.grab().save(QDir(qEnvironmentVariable("MTRFEE_SHOT_DIR")).filePath(QStringLiteral("billing-month-question.png")));
+        }
+    }
+
+    // Another month, year or community chosen after an import empties the
+    // preview: its checks were of the month it was made for.
+    void otherChoiceClearsThePreview_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("month") << "bMonth" << "04";
+        QTest::newRow("year") << "bYear" << "2025";
+        QTest::newRow("community") << "bCommunity" << "东区";
+    }
+    void otherChoiceClearsThePreview()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, value);
+        m_tab->importFile(writeFile("m.csv", "户名,本月电表数,本月水表数\n甲,150,15\n"));
+        QVERIFY(button("bGenerate")->isEnabled());
+        QWidget *w = m_tab->findChild<QWidget *>(control);
+        if (auto *box = qobject_cast<QComboBox *>(w))
+            box->setCurrentText(value);
+        else
+            static_cast<QLineEdit *>(w)->setText(value);
+        QCOMPARE(m_tab->previewRows().size(), 0);
+        QCOMPARE(grid()->model()->rowCount(), 0);
+        QVERIFY(!button("bGenerate")->isEnabled());
+        QVERIFY(status().contains(QStringLiteral("请重新导入")));
+        // Reading the communities again keeps a preview.
+        m_tab->importFile(writeFile("m.csv", "户名,本月电表数,本月水表数\n甲,150,15\n"));
+        m_tab->reload();
+        QCOMPARE(m_tab->previewRows().size(), 1);
+    }
+
+    // The preview lists all rows, the rows with a problem, or the skipped
+    // ones; the current row's whole result is under the grid; the list as
+    // shown is exported.
+    void filterAndExport()
+    {
+        QByteArray csv = "户名,本月电表数,本月水表数\n甲,150,15\n乙,190,25\n";
+        for (int i = 0; i < 20; ++i)
+            csv += QStringLiteral("不存在的住户%1,1,1\n").arg(i).toUtf8();
+        m_dialogs->setDefaultAnswer(false);
+        m_tab->importFile(writeFile("m.csv", csv));
+        QCOMPARE(grid()->model()->rowCount(), 22);
+        auto *filter = control<QComboBox>(m_tab.get(), "bFilter");
+        filter->setCurrentText(QStringLiteral("有问题"));
+        QCOMPARE(grid()->model()->rowCount(), 21);
+        QCOMPARE(cell(0, 3), QStringLiteral("乙"));
+        grid()->setCurrentIndex(grid()->model()->index(0, 0));
+        QCOMPARE(control<QLabel>(m_tab.get(), "bRowResult")->text(),
+                 QStringLiteral("第3行 乙：") + m_tab->previewRows()[1].reason());
+        QVERIFY(status().contains(QStringLiteral("列表中显示21行（有问题）")));
+        QVERIFY(button("bGenerate")->isEnabled());   // the filter hides, it does not drop
+        ShotIfAsked(m_tab.get(), QStringLiteral("billing-preview-problems"));
+
+        const QString target = m_db->dir.file(QStringLiteral("preview.csv"));
+        m_tab->services().chooseExportPath = [&](const QString &) { return target; };
+        button("bExportPreview")->click();
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QStringList> exported = ReadingSheet::parseCsv(f.readAll());
+        QCOMPARE(exported.size(), 1 + 21);
+        QCOMPARE(exported.first(), BillingRun::previewFields());
+        QCOMPARE(exported[1][3], QStringLiteral("乙"));
+        QCOMPARE(exported[1][8], m_tab->previewRows()[1].reason());
+
+        filter->setCurrentText(QStringLiteral("跳过"));
+        QCOMPARE(grid()->model()->rowCount(), 21);
+        filter->setCurrentText(QStringLiteral("全部"));
+        QCOMPARE(grid()->model()->rowCount(), 22);
+    }
+
+    // A corrected sheet of 600 households imported again after the month's
+    // bills: the 590 billed rows are counted, not listed one by one, and
+    // the box that says so fits a 1366×768 screen.
+    void reimportOf600Rows()
+    {
+        TestSql::exec(QStringLiteral("delete from hhb"));
+        TestSql::exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 600)"
+                                     " insert into hhb(hh,hm,cmc,dd,dds) select printf('%d-%03d', 1 + i / 200, i % 200),"
+                                     " printf('住户%03d', i), '东区', 100, 10 from n"));
+        auto sheet = [](bool corrected) {
+            QByteArray csv = "户名,本月电表数,本月水表数\n";
+            for (int i = 1; i <= 600; ++i)
+                csv += QStringLiteral("住户%1,%2,12\n")
+                           .arg(i, 3, 10, QLatin1Char('0'))
+                           .arg(corrected || i % 60 ? QStringLiteral("150") : QString())
+                           .toUtf8();
+            return csv;
+        };
+        m_tab->importFile(writeFile("first.csv", sheet(false)));
+        button("bGenerate")->click();
+        QVERIFY2(m_dialogs->last().startsWith(QStringLiteral("已生成590张收据")), qPrintable(m_dialogs->last()));
+        m_dialogs->clear();
+        m_tab->importFile(writeFile("corrected.csv", sheet(true)));
+        button("bGenerate")->click();
+        const QString summary = m_dialogs->last();
+        QVERIFY2(summary.startsWith(QStringLiteral("已生成10张收据")), qPrintable(summary));
+        QVERIFY(summary.contains(QStringLiteral("本月的收据已经存在：590行")));
+        QVERIFY(summary.contains(QStringLiteral("…另有585行，见预览表")));
+        QMessageBox box(QMessageBox::Information, QStringLiteral("生成收据"), summary, QMessageBox::Ok, m_tab.get());
+        QVERIFY2(box.sizeHint().height() < 768, qPrintable(QString::number(box.sizeHint().height())));
+        if (const QString dir = qEnvironmentVariable("MTRFEE_SHOT_DIR"); !dir.isEmpty()) {
+            box.setModal(false);
+            box.show();
+            QTest::qWait(400);
+            box.grab().save(QDir(dir).filePath(QStringLiteral("billing-summary-600.png")));
+        }
+    }
+
+    // A sheet that cannot be read whole says where, and leaves no preview.
+    void unbalancedQuoteSaysWhere()
+    {
+        m_tab->importFile(writeFile("m.csv", "户名,本月电表数,本月水表数\n甲,150,15\n"));
+        QCOMPARE(m_tab->previewRows().size(), 1);
+        m_tab->importFile(writeFile("n.csv", "户名,本月电表数,本月水表数\n甲,150,15\n\"乙,190,25\n丙,1,1\n"));
+        QVERIFY2(m_dialogs->last().startsWith(QStringLiteral("第3行的引号没有配对")), qPrintable(m_dialogs->last()));
+        QCOMPARE(m_tab->previewRows().size(), 0);
+        QVERIFY(!button("bGenerate")->isEnabled());
+    }
+
+    // An import given up while it is checked keeps nothing; a run given up
+    // while it stores stores nothing.
+    void cancelled()
+    {
+        m_tab->services().progress = [](const QString &) -> Billing::Progress {
+            return [](int done, int) { return done < 1; };
+        };
+        m_tab->importFile(writeFile("m.csv", "户名,本月电表数,本月水表数\n甲,150,15\n乙,210,25\n"));
+        QCOMPARE(m_tab->previewRows().size(), 0);
+        QCOMPARE(m_dialogs->last(), QStringLiteral("已取消导入，没有保存任何数据。"));
+
+        m_tab->services().progress = [](const QString &label) -> Billing::Progress {
+            return [label](int done, int) { return !label.contains(QStringLiteral("生成")) || done < 1; };
+        };
+        m_tab->importFile(writeFile("m.csv", "户名,本月电表数,本月水表数\n甲,150,15\n乙,210,25\n"));
+        QCOMPARE(m_tab->previewRows().size(), 2);
+        button("bGenerate")->click();
+        QCOMPARE(m_dialogs->last(), QStringLiteral("已取消，没有生成任何收据。"));
+        QCOMPARE(TestSql::value("select count(*) from P_ORDERD").toInt(), 0);
+        QCOMPARE(TestSql::value("select count(*) from bciidb").toInt(), 0);
+    }
+
+    // Households made by the import start from the sheet's last month.
+    void importCreatesWithOpeningReadings()
+    {
+        m_tab->importFile(writeFile("m.csv", "户名,户号,社区,上月电表数,上月水表数,本月电表数,本月水表数\n丁,D-1,西区,300,30,320,33\n"));
+        QCOMPARE(TestSql::value("select printf('%g/%g/%s', dd, dds, cmc) from hhb where hm='丁'").toString(), QStringLiteral("300/30/西区"));
+        QCOMPARE(cell(0, 4), QStringLiteral("300"));
+        QCOMPARE(cell(0, 8), QStringLiteral("正常"));
+    }
+
+    // An existing household with no receipt yet and readings of 0 takes the
+    // sheet's last month's readings when the operator agrees, asked once.
+    void openingReadingsAsked()
+    {
+        TestSql::exec(QStringLiteral("insert into hhb(hh,hm,cmc,dd,dds) values('E-1','戊','东区',0,0),('E-2','己','东区',0,0)"));
+        const QByteArray csv = "户名,上月电表数,上月水表数,本月电表数,本月水表数\n甲,1,1,150,15\n戊,500,50,520,52\n己,40,4,45,5\n";
+        m_dialogs->answer(false);
+        m_tab->importFile(writeFile("m.csv", csv));
+        QCOMPARE(m_dialogs->texts(Dialogs::Kind::Question),
+                 QStringList{QStringLiteral("表中有2户住户还没有任何收据，读数为0。是否把表中的上月电表数、上月水表数作为这些住户的起始读数？")});
+        QCOMPARE(TestSql::value("select printf('%g/%g', dd, dds) from hhb where hm='戊'").toString(), QStringLiteral("0/0"));
+        m_dialogs->clear();
+        m_dialogs->answer(true);
+        m_tab->importFile(writeFile("m.csv", csv));
+        QCOMPARE(m_dialogs->texts(Dialogs::Kind::Question).size(), 1);
+        QCOMPARE(TestSql::value("select printf('%g/%g', dd, dds) from hhb where hm='戊'").toString(), QStringLiteral("500/50"));
+        QCOMPARE(TestSql::value("select printf('%g/%g', dd, dds) from hhb where hm='甲'").toString(), QStringLiteral("100/10"));
+        QCOMPARE(cell(1, 4), QStringLiteral("500"));
+        QCOMPARE(cell(1, 8), QStringLiteral("正常"));
     }
 
     void yearChecked()

@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace PrintFixture;
@@ -155,7 +156,7 @@ private slots:
     }
 
     // The reading sheet goes to the printer as one job listing every
-    // household of the community chosen.
+    // household of the community chosen, and the operator is told its number.
     void readingSheetPrinted()
     {
         TestSql::exec(QStringLiteral("insert into hhb(hh,hm,cmc,dd,dds) values('A-1','甲','东区',100.5,10),('B-1','丙','西区',300,30)"));
@@ -166,8 +167,13 @@ private slots:
         control<QComboBox>(&tab, "bCommunity")->setCurrentText(QStringLiteral("东区"));
         const int before = jobCount();
         tab.printReadingSheet();
-        QVERIFY2(dialogs.count() == 0, qPrintable(dialogs.texts().join('|')));
         QCOMPARE(jobCount(), before + 1);
+        QCOMPARE(dialogs.count(), 1);
+        static const QRegularExpression said(QStringLiteral("^抄表单已发送到打印机（任务号(\\d+)）。$"));
+        const QRegularExpressionMatch m = said.match(dialogs.last());
+        QVERIFY2(m.hasMatch(), qPrintable(dialogs.last()));
+        // The number said is the job the scheduler got.
+        QVERIFY2(QFileInfo(jobDocument(m.captured(1).toInt())).isReadable(), qPrintable(m.captured(1)));
     }
 
     // Paid bills get no notice; without a template the job says so.

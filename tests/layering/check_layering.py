@@ -35,6 +35,7 @@ for screen in SCREENS:
 ALLOWED_HEADERS = {
     "history": {"entry/brdateform.h"},     # the date picker
     "basedata": {"login/formmmxg.h"},      # the password dialog
+    "billing": {"basedata/unitprices.h"},  # the billing tab shows and sets the prices in force
 }
 
 # Generated form headers a folder may include from another folder: none;
