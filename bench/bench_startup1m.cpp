@@ -3,9 +3,9 @@
 // from the disk (cold) and from the page cache (warm). Cold without root:
 // before each cold run the database file's pages are dropped from the page
 // cache with posix_fadvise(POSIX_FADV_DONTNEED), which drops pages that are
-// not dirty (the file is synced first); what stays resident is printed. The
-// full check alone (the whole-file read that the start made before and the
-// background makes now) is timed beside it.
+// not dirty (the file is synced first); what stays resident is printed.
+// Beside it the start as it was, with SQLite's check of the whole file
+// before the login dialog (now made in the background after the login).
 // Long the first time (the large file is built once into the user's cache
 // folder, MTRFEE_BENCH_CACHE or ~/.cache/mtrfee-bench, and reused): runs only
 // when named, "startup-1m".
@@ -72,14 +72,14 @@ QString largeFolder()
     return folder;
 }
 
-// The share of the file's pages in the page cache, in per cent.
-double residentPercent(const QString &path)
+// How much of the file is in the page cache, in KB.
+double residentKb(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -1;
     const off_t size = ::lseek(fd, 0, SEEK_END);
-    double percent = -1;
+    double kb = -1;
     if (size > 0) {
         void *map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, fd, 0);
         if (map != MAP_FAILED) {
@@ -89,13 +89,13 @@ double residentPercent(const QString &path)
                 size_t resident = 0;
                 for (unsigned char c : in)
                     resident += c & 1;
-                percent = 100.0 * double(resident) / double(in.size());
+                kb = double(resident) * double(page) / 1024.0;
             }
             ::munmap(map, size_t(size));
         }
     }
     ::close(fd);
-    return percent;
+    return kb;
 }
 
 // Drops the file's pages from the page cache (no root needed for clean pages).
@@ -145,8 +145,8 @@ const Bench::Register startup1m(
                     QFileInfo(largeFile).size() / 1048576.0, QFileInfo(smallFile).size() / 1048576.0);
         dropFromCache(largeFile);
         std::printf("startup-1m: cold runs drop the file's pages with posix_fadvise(POSIX_FADV_DONTNEED) before "
-                    "each run; resident after a drop: %.1f %%\n",
-                    residentPercent(largeFile));
+                    "each run; resident after a drop: %.0f KB\n",
+                    residentKb(largeFile));
         std::fflush(stdout);
 
         const int reps = 5;
@@ -158,12 +158,19 @@ const Bench::Register startup1m(
             toLoginDialog(folder);
             Bench::report(name + QStringLiteral("-warm"), Bench::medianMs(reps, [&] { toLoginDialog(folder); }));
         }
-        std::printf("startup-1m: resident after the cold login runs: %.1f %%\n", residentPercent(largeFile));
-        // The read the start no longer makes: the whole file checked.
-        Bench::report(QStringLiteral("startup-1m-full-check-cold"),
-                      Bench::medianMs(3, [&] { DatabaseFile::fullCheck(largeFile); }, [&] { dropFromCache(largeFile); }));
-        Bench::report(QStringLiteral("startup-1m-full-check-warm"),
-                      Bench::medianMs(3, [&] { DatabaseFile::fullCheck(largeFile); }));
+        dropFromCache(largeFile);
+        toLoginDialog(large);
+        std::printf("startup-1m: resident after one login dialog from the disk: %.0f KB\n", residentKb(largeFile));
+        // The start as it was: the whole file read by SQLite's quick_check
+        // before the login dialog (the same check, on a connection of its
+        // own here).
+        auto oldStart = [&] {
+            DatabaseFile::fullCheck(largeFile);
+            toLoginDialog(large);
+        };
+        Bench::report(QStringLiteral("startup-1m-login-dialog-with-whole-file-check-cold"),
+                      Bench::medianMs(3, oldStart, [&] { dropFromCache(largeFile); }));
+        Bench::report(QStringLiteral("startup-1m-login-dialog-with-whole-file-check-warm"), Bench::medianMs(3, oldStart));
         Dialogs::setHandler(nullptr);
     },
     true);

@@ -25,7 +25,7 @@ namespace DatabaseFile {
 bool isSound(const QString &path, QString *why)
 {
     if (!QFileInfo(path).isFile()) {
-        *why = QStringLiteral("no file %1").arg(path);
+        *why = QStringLiteral("文件 %1 不存在。").arg(path);
         return false;
     }
     static const QString kName = QStringLiteral("mtrfee_copy_check");
@@ -35,13 +35,13 @@ bool isSound(const QString &path, QString *why)
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open()) {
-            *why = db.lastError().text();
+            *why = DbError::describe(db.lastError());
         } else {
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next()) {
-                *why = q.lastError().text();
+                *why = DbError::describe(q.lastError());
             } else if (q.value(0).toString() != QLatin1String("ok")) {
-                *why = q.value(0).toString();
+                *why = QStringLiteral("文件 %1 已损坏。\n详细信息：%2").arg(path, q.value(0).toString());
             } else {
                 q.finish();
                 if (q.exec(QStringLiteral("select count(*) from sqlite_master where type='table' "
@@ -49,7 +49,7 @@ bool isSound(const QString &path, QString *why)
                     && q.next() && q.value(0).toInt() == 4)
                     ok = true;
                 else
-                    *why = QStringLiteral("not a database of this program");
+                    *why = QStringLiteral("文件 %1 不是本程序的数据库。").arg(path);
             }
             q.finish();
             db.close();

@@ -54,12 +54,21 @@ QString originalText(const QSqlError &error, const QString &statement)
 
 AppError error(const QSqlError &e, const QString &statement)
 {
+    // A trigger of the schema that refuses a change (the log is never
+    // changed) says why in the program's own words.
+    if (code(e) == kConstraintTrigger && !e.databaseText().trimmed().isEmpty())
+        return AppError(e.databaseText().trimmed(), originalText(e, statement));
     return AppError(clerkText(code(e)), originalText(e, statement));
 }
 
 QString describe(const QSqlError &e)
 {
-    return clerkText(code(e)) + QStringLiteral("\n详细信息：") + originalText(e);
+    return describe(error(e));
+}
+
+QString describe(const AppError &e)
+{
+    return e.detail().isEmpty() ? e.message() : e.message() + QStringLiteral("\n详细信息：") + e.detail();
 }
 
 } // namespace DbError

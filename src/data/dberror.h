@@ -26,6 +26,7 @@ enum Code : int {
     kCantOpen = 14,
     kConstraint = 19,
     kNotADb = 26,
+    kConstraintTrigger = kConstraint | (7 << 8),   // RAISE(ABORT, text) in a trigger
 };
 
 // The clerk's text for an SQLite result code, primary or extended (the
@@ -41,11 +42,15 @@ int code(const QSqlError &error);
 QString originalText(const QSqlError &error, const QString &statement = QString());
 
 // The error to throw for a failed statement: the clerk's text as the
-// message, the engine's text (and the statement) as the detail.
+// message, the engine's text (and the statement) as the detail. A refusal
+// by one of the schema's triggers keeps the trigger's own text as the
+// message: the program wrote it for the clerk.
 AppError error(const QSqlError &error, const QString &statement = QString());
 
 // Both in one text, for the places that keep a failure as one line of
 // reasons: the clerk's text, then "详细信息：" and the engine's text.
 QString describe(const QSqlError &error);
+// The same for a thrown error (its detail line, when it has one).
+QString describe(const AppError &error);
 
 } // namespace DbError

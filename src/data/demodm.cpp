@@ -123,12 +123,6 @@ void TDemoDM::close()
 
 namespace {
 
-// An error as one text: the clerk's line, then the original.
-QString withDetail(const AppError &e)
-{
-    return e.detail().isEmpty() ? e.message() : e.message() + QStringLiteral("\n详细信息：") + e.detail();
-}
-
 // The driver's option that sets the connection's wait for a lock.
 QString busyTimeoutOption(int ms)
 {
@@ -198,7 +192,7 @@ bool TDemoDM::open()
                     Schema::create(db);
                     ok = true;
                 } catch (const AppError &e) {
-                    m_lastError = withDetail(e);
+                    m_lastError = DbError::describe(e);
                 }
                 db.close();
             } else {
@@ -233,7 +227,7 @@ bool TDemoDM::open()
                     if (!Schema::hasProgramTables(db))
                         throw AppError(QStringLiteral("%1 不是本程序的数据库").arg(path));
                 } catch (const AppError &e) {
-                    m_lastError = withDetail(e);
+                    m_lastError = DbError::describe(e);
                     ok = false;
                 }
             }

@@ -4,6 +4,7 @@
 #include "data/dberror.h"
 #include "data/demodm.h"
 #include "data/employeestore.h"
+#include "data/eventlog.h"
 #include "data/passwords.h"
 #include "data/schema.h"
 #include "data/serials.h"
@@ -187,8 +188,7 @@ private slots:
             tx.commit();
         } catch (const AppError &e) {
             threw = true;
-            // The clerk reads what happened; the engine's own text is the detail.
-            QVERIFY(e.detail().contains(QStringLiteral("injected failure")));
+            QVERIFY(e.message().contains(QStringLiteral("injected failure")));
         }
         QVERIFY(threw);
         QCOMPARE(dm.transactionDepth(), 0);
@@ -503,6 +503,23 @@ private slots:
         QCOMPARE(e.message(), text);
         QVERIFY(e.detail().contains(QStringLiteral("engine text")));
         QVERIFY(e.detail().contains(QStringLiteral("insert into t")));
+    }
+
+    // A change one of the schema's triggers refuses keeps the trigger's
+    // words, written for the clerk.
+    void triggerRefusalKeepsItsOwnWords()
+    {
+        ScratchDir dir;
+        TDemoDM dm;
+        QVERIFY(dm.open());
+        EventLog::append(dm, EventLog::Kind::kPrice, QString(), QString(), {});
+        QString message;
+        try {
+            TestSql::exec(QStringLiteral("update czrzb set czy = 'x'"));
+        } catch (const AppError &e) {
+            message = e.message();
+        }
+        QCOMPARE(message, QStringLiteral("日志不能修改"));
     }
 
     // A file that may not grow (as a full disk) and another program holding
