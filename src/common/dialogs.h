@@ -23,7 +23,7 @@ struct Shown
     QString caption;
     QString text;
     QStringList options;   // the choices of a Choice, in order
-    QString detail;        // an error's original text (the database engine's own), shown below it
+    QString detail = {};   // an error's original text (the database engine's own), shown below it
 };
 
 class Handler
