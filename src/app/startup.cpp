@@ -9,6 +9,7 @@
 #include "common/dialogs.h"
 #include "common/apperror.h"
 #include "common/filereplace.h"
+#include "data/databasefile.h"
 #include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/numbermark.h"
@@ -28,6 +29,8 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QTranslator>
+
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -103,12 +106,15 @@ int runSession(QApplication &app, SingleInstance &single)
             SpreadsheetEngine::startInBackground();
         };
         keepNumberMark();
+        DatabaseFile::BackgroundCheck fileCheck;   // stopped before the data module closes
+        checkFileAfterLogin(fileCheck);
         setFormdl(&formdl);
         setFormmmxg(&formmmxg);
         QObject::connect(&single, &SingleInstance::activationRequested, &orderForm,
                          &TOrderForm::bringToFront);
         orderForm.show();          // runs FormShow once the loop starts
         rc = app.exec();
+        fileCheck.stop();
         setFormdl(nullptr);
         setFormmmxg(nullptr);
     }
@@ -199,6 +205,45 @@ void keepNumberMark()
         if (dataReplaced)
             checkNumberMark(QStringLiteral("恢复了较早的备份"));
     });
+}
+
+void checkFileAfterLogin(DatabaseFile::BackgroundCheck &check)
+{
+    QObject::connect(&check, &DatabaseFile::BackgroundCheck::finished, &check, &reportFileCheck);
+    auto started = std::make_shared<bool>(false);
+    QObject::connect(&DataEvents(), &TDataEvents::operatorChanged, &check, [&check, started] {
+        TDemoDM *dm = TDemoDM::instance();
+        if (*started || !dm || !dm->isOpen())
+            return;
+        *started = true;
+        check.start(TDemoDM::databasePath());
+    });
+}
+
+QString reportFileCheck(const DatabaseFile::CheckResult &result)
+{
+    if (result.interrupted)
+        return QString();
+    TDemoDM *dm = TDemoDM::instance();
+    QString unrecorded;
+    if (dm && dm->isOpen()) {
+        try {
+            DatabaseFile::record(*dm, result, QStringLiteral("登录后"));
+        } catch (const AppError &e) {
+            unrecorded = QStringLiteral("\n（检查结果没能记入操作日志：%1）").arg(e.message());
+        }
+    }
+    if (result.ok)
+        return QString();
+    // A check that could not read the file to the end (held back by another
+    // program) runs again at the next start; only a damaged file is news.
+    if (result.findings.isEmpty()) {
+        qWarning("database check not finished: %s", qPrintable(result.error));
+        return QString();
+    }
+    const QString text = DatabaseFile::failureText(result) + unrecorded;
+    Dialogs::message(text);
+    return text;
 }
 
 QString checkNumberMark(const QString &reason)

@@ -4,6 +4,10 @@
 
 class QApplication;
 class SingleInstance;
+namespace DatabaseFile {
+class BackgroundCheck;
+struct CheckResult;
+}
 
 namespace Startup {
 
@@ -46,5 +50,16 @@ void keepNumberMark();
 // 丢失, raises the counter past them, writes the mark, and tells the clerk
 // which numbers (the text is returned too; "" when nothing was missing).
 QString checkNumberMark(const QString &reason = {});
+
+// ---- the full check of the database file
+
+// The start reads only the file's header (TDemoDM::open); the whole file is
+// read once the operator has logged in: the first login of the session
+// starts the check on its own thread, and its result is reported below.
+void checkFileAfterLogin(DatabaseFile::BackgroundCheck &check);
+// Records a finished check in the log and, when it did not pass, tells the
+// clerk what was found and what to do. Returns the text shown ("" when the
+// file passed or the check was interrupted).
+QString reportFileCheck(const DatabaseFile::CheckResult &result);
 
 } // namespace Startup

@@ -8,12 +8,14 @@
 #include "common/dialogs.h"
 #include "common/filereplace.h"
 #include "common/rolegate.h"
+#include "data/databasefile.h"
 #include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/operators.h"
 #include "sheet/rowsheet.h"
 #include "text/keyfilter.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -200,6 +202,10 @@ void TFormxtbf::BitBtn1Click()
         Dialogs::message(QStringLiteral("备份路径不对，不能备份！"), kCaption);
         return;
     }
+    // A damaged file is never copied over a good backup: the whole file is
+    // read and checked first, and the check is recorded either way.
+    if (!sourceChecked())
+        return;
     const bool ok = backupInto(folder);
     reconnect();
     if (!ok) {
@@ -208,6 +214,24 @@ void TFormxtbf::BitBtn1Click()
     }
     Dialogs::message(QStringLiteral("数据备份完毕"), kCaption);
     accept();
+}
+
+bool TFormxtbf::sourceChecked()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const DatabaseFile::CheckResult result = DatabaseFile::fullCheck(TDemoDM::databasePath());
+    QApplication::restoreOverrideCursor();
+    QString unrecorded;
+    try {
+        DatabaseFile::record(DemoDM(), result, QStringLiteral("备份前"));
+    } catch (const AppError &e) {
+        unrecorded = QStringLiteral("\n（检查结果没能记入操作日志：%1）").arg(e.message());
+    }
+    if (result.ok)
+        return true;
+    Dialogs::message(QStringLiteral("没有备份，原来的备份保持不变。\n") + DatabaseFile::failureText(result) + unrecorded,
+                     kCaption);
+    return false;
 }
 
 bool TFormxtbf::backupInto(const QString &folder)

@@ -64,6 +64,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The full check of the database before a backup, recorded in the log;
+    // false (and the clerk told why) when the file is damaged.
+    bool sourceChecked();
     bool backupInto(const QString &folder);
     bool restoreFrom(const QString &file, const RestoreLoss::Loss &loss);
     bool keepLoss(const QString &file, const RestoreLoss::Loss &loss);

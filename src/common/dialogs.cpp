@@ -31,6 +31,8 @@ public:
     {
         static const char *const kinds[] = {"message", "question", "error", "choice", "text"};
         QString text = box.text;
+        if (!box.detail.isEmpty())
+            text += QStringLiteral("\n详细信息：") + box.detail;
         text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
         for (const QString &option : box.options)
             text += QLatin1Char('\t') + option;
@@ -79,7 +81,7 @@ void installProcessTestLog()
 void message(const QString &text, const QString &caption)
 {
     if (g_handler) {
-        g_handler->show({Kind::Message, caption, text, {}});
+        g_handler->show({Kind::Message, caption, text, {}, {}});
         return;
     }
     // A plain box: the text and one OK button, no icon.
@@ -90,19 +92,22 @@ void message(const QString &text, const QString &caption)
 bool question(const QString &text, const QString &caption)
 {
     if (g_handler)
-        return g_handler->show({Kind::Question, caption, text, {}});
+        return g_handler->show({Kind::Question, caption, text, {}, {}});
     return QMessageBox::question(parentWidget(), caption, text,
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
         == QMessageBox::Yes;
 }
 
-void error(const QString &text)
+void error(const QString &text, const QString &detail)
 {
     if (g_handler) {
-        g_handler->show({Kind::Error, AppTitle::kName, text, {}});
+        g_handler->show({Kind::Error, AppTitle::kName, text, {}, detail});
         return;
     }
-    QMessageBox::critical(parentWidget(), AppTitle::kName, text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, AppTitle::kName, text, QMessageBox::Ok, parentWidget());
+    if (!detail.isEmpty())
+        box.setInformativeText(QStringLiteral("详细信息：") + detail);
+    box.exec();
 }
 
 } // namespace Dialogs
@@ -110,7 +115,7 @@ void error(const QString &text)
 int Dialogs::choose(const QString &text, const QStringList &options, const QString &caption)
 {
     if (g_handler)
-        return g_handler->choose({Kind::Choice, caption, text, options});
+        return g_handler->choose({Kind::Choice, caption, text, options, {}});
     if (options.isEmpty())
         return -1;
     bool ok = false;
@@ -123,7 +128,7 @@ std::optional<QString> Dialogs::askText(const QString &text, const QString &capt
     for (;;) {
         std::optional<QString> typed;
         if (g_handler) {
-            typed = g_handler->askText({Kind::Text, caption, text, {}});
+            typed = g_handler->askText({Kind::Text, caption, text, {}, {}});
         } else {
             bool ok = false;
             const QString line = QInputDialog::getText(parentWidget(), caption, text, QLineEdit::Normal, QString(), &ok);

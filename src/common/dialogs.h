@@ -23,6 +23,7 @@ struct Shown
     QString caption;
     QString text;
     QStringList options;   // the choices of a Choice, in order
+    QString detail = {};   // an error's original text (the database engine's own), shown below it
 };
 
 class Handler
@@ -58,8 +59,10 @@ int choose(const QString &text, const QStringList &options, const QString &capti
 // `required`, an empty (blank) text is not accepted: the box says so and
 // asks again. Returns the text, trimmed, or nullopt when cancelled.
 std::optional<QString> askText(const QString &text, const QString &caption = kAskCaption, bool required = true);
-// The standard error box for an unexpected failure: shows the error's own text.
-void error(const QString &text);
+// The standard error box for an unexpected failure: shows the error's own
+// text, and below it, in smaller print, the detail (the original text of a
+// database error) when there is one.
+void error(const QString &text, const QString &detail = QString());
 
 // Tests install a handler; nullptr restores the real boxes.
 void setHandler(Handler *handler);

@@ -11,7 +11,7 @@ void Operation::run(const std::function<void()> &action)
         if (action)
             action();
     } catch (const AppError &e) {
-        Dialogs::error(e.message());
+        Dialogs::error(e.message(), e.detail());
     } catch (const std::exception &e) {
         Dialogs::error(QString::fromUtf8(e.what()));
     }

@@ -7,6 +7,7 @@
 #include "data/receiptstore.h"
 #include "data/schema.h"
 #include "data/serials.h"
+#include "data/dberror.h"
 
 #include <QHash>
 #include <QMap>
@@ -28,7 +29,7 @@ QSqlQuery select(QSqlDatabase &db, const QString &sql)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(sql))
-        throw AppError(q.lastError().text() + QLatin1Char('\n') + sql);
+        throw DbError::error(q.lastError(), sql);
     return q;
 }
 
@@ -77,12 +78,12 @@ void checkVersion(QSqlDatabase &db)
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next())
-        throw AppError(QStringLiteral("无法读取数据库：%1").arg(q.lastError().text()));
+        throw DbError::error(q.lastError());
     q.finish();
     if (!Schema::hasProgramTables(db))
         throw AppError(QStringLiteral("这不是本程序的数据库文件。"));
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-        throw AppError(q.lastError().text());
+        throw DbError::error(q.lastError());
     const int version = q.value(0).toInt();
     if (version < Schema::currentVersion())
         throw AppError(QStringLiteral("数据库是旧版本（%1），请先用本程序打开一次，完成升级后再核对。").arg(version));

@@ -3,10 +3,13 @@
 #include "common/apperror.h"
 #include "common/apppaths.h"
 #include "common/filereplace.h"
+#include "data/databasefile.h"
+#include "data/dberror.h"
 #include "data/schema.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -112,6 +115,9 @@ void TDemoDM::close()
         }
         QSqlDatabase::removeDatabase(kConnectionName);
     }
+    // Closing ends an open transaction too.
+    if (m_depth > 0)
+        DatabaseFile::BackgroundCheck::writerEnded();
     m_depth = 0;
 }
 
@@ -123,31 +129,28 @@ QString busyTimeoutOption(int ms)
     return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(ms);
 }
 
-bool configure(QSqlDatabase &db, QString *error)
+bool configure(QSqlDatabase &db, const QString &path, QString *error)
 {
     QSqlQuery q(db);
-    // Reads the first page: a file that is not a database fails here.
+    // Reads the first page (and rolls back what a program that stopped in
+    // the middle of a save left behind): a file that is not a database
+    // fails here.
     if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next()) {
-        *error = q.lastError().text();
+        *error = DbError::describe(q.lastError());
         return false;
     }
     q.finish();
-    // A damaged file (cut short, overwritten in part) is refused here rather
-    // than failing later in the middle of an operation.
-    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next()) {
-        *error = q.lastError().text();
+    // A file cut short or with a damaged header is refused here rather than
+    // failing later in the middle of an operation. Nothing here reads the
+    // whole file: the full check runs in the background after the login
+    // and before every backup (DatabaseFile::BackgroundCheck).
+    if (!DatabaseFile::headerSound(path, error))
         return false;
-    }
-    if (q.value(0).toString() != QLatin1String("ok")) {
-        *error = q.value(0).toString();
-        return false;
-    }
-    q.finish();
     // Deleted and overwritten rows (old passwords among them) leave no
     // readable bytes behind in the file.
     for (const char *pragma : {"PRAGMA synchronous = FULL", "PRAGMA secure_delete = ON"}) {
         if (!q.exec(QString::fromLatin1(pragma))) {
-            *error = q.lastError().text();
+            *error = DbError::describe(q.lastError());
             return false;
         }
     }
@@ -183,30 +186,30 @@ bool TDemoDM::open()
             db.setDatabaseName(temp);
             db.setConnectOptions(busyTimeoutOption(m_busyTimeoutMs));
             if (!createPrivateFile(temp)) {
-                m_lastError = QStringLiteral("无法创建数据库文件 %1").arg(path);
+                m_lastError = QStringLiteral("无法创建数据库文件 %1。请确认所在文件夹可以写入、磁盘没有满，然后重新启动程序。").arg(path);
             } else if (db.open()) {
                 try {
                     Schema::create(db);
                     ok = true;
                 } catch (const AppError &e) {
-                    m_lastError = e.message();
+                    m_lastError = DbError::describe(e);
                 }
                 db.close();
             } else {
-                m_lastError = db.lastError().text();
+                m_lastError = DbError::describe(db.lastError());
             }
         }
         QSqlDatabase::removeDatabase(kConnectionName);
         // The new file takes the place of a zero-byte one in one step.
         if (!ok || !FileReplace::replace(temp, path)) {
             if (m_lastError.isEmpty())
-                m_lastError = QStringLiteral("无法创建数据库文件 %1").arg(path);
+                m_lastError = QStringLiteral("无法创建数据库文件 %1。请确认所在文件夹可以写入、磁盘没有满，然后重新启动程序。").arg(path);
             QFile::remove(temp);
             return false;
         }
     } else if (!info.isFile() || !info.isReadable() || !info.isWritable()
                || !QFileInfo(info.absolutePath()).isWritable()) {
-        m_lastError = QStringLiteral("无法读写数据库文件 %1").arg(path);
+        m_lastError = QStringLiteral("无法读写数据库文件 %1。请让管理员检查这个文件和所在文件夹的读写权限，然后重新启动程序。").arg(path);
         return false;
     }
 
@@ -217,21 +220,21 @@ bool TDemoDM::open()
         db.setDatabaseName(path);
         db.setConnectOptions(busyTimeoutOption(m_busyTimeoutMs));
         if (db.open()) {
-            ok = configure(db, &m_lastError);
+            ok = configure(db, path, &m_lastError);
             if (ok) {
                 try {
                     Schema::upgrade(db);
                     if (!Schema::hasProgramTables(db))
                         throw AppError(QStringLiteral("%1 不是本程序的数据库").arg(path));
                 } catch (const AppError &e) {
-                    m_lastError = e.message();
+                    m_lastError = DbError::describe(e);
                     ok = false;
                 }
             }
             if (!ok)
                 db.close();
         } else {
-            m_lastError = db.lastError().text();
+            m_lastError = DbError::describe(db.lastError());
         }
     }
     if (!ok)
@@ -257,14 +260,22 @@ void TDemoDM::runPlain(const QString &sql)
 {
     QSqlQuery q(QSqlDatabase::database(kConnectionName, false));
     if (!q.exec(sql))
-        throw AppError(q.lastError().text());
+        throw DbError::error(q.lastError(), sql);
 }
 
 void TDemoDM::begin()
 {
-    if (m_depth == 0)
-        runPlain(QStringLiteral("BEGIN IMMEDIATE"));
-    else
+    if (m_depth == 0) {
+        // A full check reading in the background holds a read lock the
+        // commit would have to wait for: it stops and starts again later.
+        DatabaseFile::BackgroundCheck::writerStarts();
+        try {
+            runPlain(QStringLiteral("BEGIN IMMEDIATE"));
+        } catch (...) {
+            DatabaseFile::BackgroundCheck::writerEnded();
+            throw;
+        }
+    } else
         runPlain(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
     ++m_depth;
 }
@@ -275,6 +286,7 @@ void TDemoDM::commit()
         return;
     --m_depth;
     if (m_depth == 0) {
+        const auto ended = qScopeGuard([] { DatabaseFile::BackgroundCheck::writerEnded(); });
         try {
             runPlain(QStringLiteral("COMMIT"));
         } catch (...) {
@@ -295,6 +307,7 @@ void TDemoDM::rollback()
         return;
     --m_depth;
     if (m_depth == 0) {
+        const auto ended = qScopeGuard([] { DatabaseFile::BackgroundCheck::writerEnded(); });
         runPlain(QStringLiteral("ROLLBACK"));
     } else {
         runPlain(QStringLiteral("ROLLBACK TO sp%1").arg(m_depth));

@@ -4,6 +4,7 @@
 #include "data/demodm.h"
 #include "data/operators.h"
 #include "data/receiptcolumns.h"
+#include "data/dberror.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -79,7 +80,7 @@ std::pair<qint64, QString> tip(QSqlDatabase db)
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("select xh, hash from %1 order by xh desc limit 1").arg(kTable)))
-        throw AppError(q.lastError().text());
+        throw DbError::error(q.lastError());
     if (!q.next())
         return {0, kGenesis};
     return {q.value(0).toLongLong(), q.value(1).toString()};
@@ -107,7 +108,7 @@ Appender::Appender(QSqlDatabase db, QString operatorName)
     if (!m_insert.prepare(QStringLiteral("insert into %1(xh, sj, czy, lx, lbmc, sjxh, nr, qhash, hash)"
                                          " values(?, ?, ?, ?, ?, ?, ?, ?, ?)")
                               .arg(kTable)))
-        throw AppError(m_insert.lastError().text());
+        throw DbError::error(m_insert.lastError());
 }
 
 void Appender::add(const QString &kind, const QString &lbmc, const QString &sjxh, const Fields &content)
@@ -126,7 +127,7 @@ void Appender::add(const QString &kind, const QString &lbmc, const QString &sjxh
     for (int i = 0; i < values.size(); ++i)
         m_insert.bindValue(i, values[i]);
     if (!m_insert.exec())
-        throw AppError(m_insert.lastError().text());
+        throw DbError::error(m_insert.lastError());
     m_last = row.xh;
     m_previous = row.hash;
 }
@@ -142,7 +143,7 @@ ChainCheck checkChain(QSqlDatabase db)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select xh, sj, czy, lx, lbmc, sjxh, nr, qhash, hash from %1 order by xh").arg(kTable)))
-        throw AppError(q.lastError().text());
+        throw DbError::error(q.lastError());
     QString previous = kGenesis;
     qint64 expected = 1;
     while (q.next()) {

@@ -34,6 +34,7 @@ inline const QString kEmployee = QStringLiteral("职员");
 inline const QString kRestore = QStringLiteral("恢复备份");
 inline const QString kLost = QStringLiteral("丢失");
 inline const QString kArchive = QStringLiteral("转历史");
+inline const QString kIntegrity = QStringLiteral("完整性检查");   // the full check of the file and what it found
 inline const QString kOpening = QStringLiteral("升级登记");   // a receipt of a file from before the log
 } // namespace Kind
 

@@ -4,6 +4,7 @@
 #include "data/demodm.h"
 #include "data/receiptstore.h"
 #include "data/serials.h"
+#include "data/dberror.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
@@ -200,13 +201,13 @@ NumberedRows numberedRows(const Filter &filter, qint64 first, qint64 last)
                                   " from %1 indexed by P_ORDERDBAK_numbered"
                                   " where pxxh is not 0 and pxxh between :wfirst and :wlast and (%2) order by pxxh, %3")
                        .arg(Receipts::kHistoryTable, c.sql, kListOrder, kRegisterState)))
-        throw AppError(q.lastError().text());
+        throw DbError::error(q.lastError());
     q.bindValue(QStringLiteral(":wfirst"), first);
     q.bindValue(QStringLiteral(":wlast"), last);
     for (const auto &b : c.binds)
         q.bindValue(QLatin1Char(':') + b.first, TNamedQuery::toDbValue(b.second));
     if (!q.exec())
-        throw AppError(q.lastError().text());
+        throw DbError::error(q.lastError());
     NumberedRows out;
     const QSqlRecord rec = q.record();
     const int columns = rec.count();
@@ -231,7 +232,7 @@ NumberedRows numberedRows(const Filter &filter, qint64 first, qint64 last)
         out.rows << std::move(row);
     }
     if (q.lastError().isValid())
-        throw AppError(q.lastError().text());
+        throw DbError::error(q.lastError());
     return out;
 }
 
@@ -274,12 +275,12 @@ void run(QSqlQuery &q, const QString &sql, const QHash<QString, QVariant> &binds
 {
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw AppError(q.lastError().text());
+        throw DbError::error(q.lastError());
     // The names carry their colon and the values their stored form.
     for (auto it = binds.begin(); it != binds.end(); ++it)
         q.bindValue(it.key(), it.value());
     if (!q.exec())
-        throw AppError(q.lastError().text());
+        throw DbError::error(q.lastError());
 }
 
 } // namespace

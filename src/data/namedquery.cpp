@@ -1,24 +1,13 @@
 #include "data/namedquery.h"
 
 #include "common/apperror.h"
+#include "data/dberror.h"
 #include "text/datetext.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlRecord>
-
-namespace {
-QString errorText(const QSqlError &e)
-{
-    QString t = e.databaseText();
-    if (t.isEmpty())
-        t = e.text();
-    if (t.isEmpty())
-        t = QStringLiteral("数据库错误");
-    return t;
-}
-} // namespace
 
 TNamedQuery::TNamedQuery(QString name, QString connectionName)
     : m_name(std::move(name)), m_connection(std::move(connectionName))
@@ -81,7 +70,7 @@ QSqlQuery TNamedQuery::prepared()
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(false);
     if (!q.prepare(m_sql))
-        throw AppError(errorText(q.lastError()));
+        throw DbError::error(q.lastError());
     for (auto it = m_binds.cbegin(); it != m_binds.cend(); ++it)
         q.bindValue(it.key(), it.value());
     return q;
@@ -92,11 +81,11 @@ void TNamedQuery::open()
     close();
     QSqlQuery q = prepared();
     if (!q.exec())
-        throw AppError(errorText(q.lastError()));
+        throw DbError::error(q.lastError());
     m_model.setQuery(std::move(q));
     m_modelUsed = true;
     if (m_model.lastError().isValid())
-        throw AppError(errorText(m_model.lastError()));
+        throw DbError::error(m_model.lastError());
     m_open = true;
     first();
 }
@@ -108,15 +97,15 @@ void TNamedQuery::exec()
         m_exec = QSqlQuery(QSqlDatabase::database(m_connection, false));
         m_execPreparedSql.clear();
         if (!m_exec.prepare(m_sql))
-            throw AppError(errorText(m_exec.lastError()));
+            throw DbError::error(m_exec.lastError());
         m_execPreparedSql = m_sql;
     }
     for (auto it = m_binds.cbegin(); it != m_binds.cend(); ++it)
         m_exec.bindValue(it.key(), it.value());
     if (!m_exec.exec()) {
-        const QString t = errorText(m_exec.lastError());
+        const AppError e = DbError::error(m_exec.lastError());
         m_exec.finish();
-        throw AppError(t);
+        throw e;
     }
     m_rowsAffected = m_exec.numRowsAffected();
     m_exec.finish();

@@ -6,6 +6,7 @@
 #include "data/operators.h"
 #include "data/receiptcolumns.h"
 #include "data/serials.h"
+#include "data/dberror.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -29,11 +30,11 @@ QSqlQuery run(const QString &sql, const QVariantList &values = {})
 {
     QSqlQuery q = query();
     if (!q.prepare(sql))
-        throw AppError(q.lastError().text() + QLatin1Char('\n') + sql);
+        throw DbError::error(q.lastError(), sql);
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, TNamedQuery::toDbValue(values[i]));
     if (!q.exec())
-        throw AppError(q.lastError().text());
+        throw DbError::error(q.lastError());
     return q;
 }
 
@@ -276,7 +277,7 @@ void exec(QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery q(db);
     if (!q.exec(sql))
-        throw AppError(q.lastError().text() + QLatin1Char('\n') + sql);
+        throw DbError::error(q.lastError(), sql);
 }
 
 } // namespace
@@ -329,7 +330,7 @@ qint64 adopt(QSqlDatabase db, const QString &operatorName)
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("SELECT r.* FROM %1 r JOIN temp.adopted a ON a.sjxh = r.sjxh AND a.lbmc = r.lbmc"
                                    " ORDER BY r.iid").arg(t)))
-            throw AppError(q.lastError().text());
+            throw DbError::error(q.lastError());
         // Each column's place in the result, looked up once.
         QList<int> at;
         for (const ReceiptColumns::Column &c : ReceiptColumns::all())

@@ -6,6 +6,7 @@
 #include "data/receiptstore.h"
 #include "data/receiptterms.h"
 #include "data/serials.h"
+#include "data/dberror.h"
 #include "text/datetext.h"
 #include "text/numtext.h"
 
@@ -23,11 +24,11 @@ QSqlQuery run(const QString &sql, const QVariantList &values = {})
     QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName, false));
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw AppError(q.lastError().text() + QLatin1Char('\n') + sql);
+        throw DbError::error(q.lastError(), sql);
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
     if (!q.exec())
-        throw AppError(q.lastError().text());
+        throw DbError::error(q.lastError());
     return q;
 }
 

@@ -4,6 +4,7 @@
 #include "data/demodm.h"
 #include "data/eventlog.h"
 #include "data/numberregister.h"
+#include "data/dberror.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -34,7 +35,7 @@ bool select(QSqlQuery &q, const QString &sql, QString *why)
     q.setForwardOnly(true);
     if (q.exec(sql))
         return true;
-    *why = q.lastError().text();
+    *why = DbError::describe(q.lastError());
     return false;
 }
 
@@ -119,7 +120,7 @@ double Loss::paymentsTotal() const
 std::optional<Loss> compare(const QString &database, const QString &backup, QString *why)
 {
     if (!QFileInfo(database).isFile() || !QFileInfo(backup).isFile()) {
-        *why = QStringLiteral("no file %1").arg(QFileInfo(database).isFile() ? backup : database);
+        *why = QStringLiteral("文件 %1 不存在。").arg(QFileInfo(database).isFile() ? backup : database);
         return std::nullopt;
     }
     static const QString kName = QStringLiteral("mtrfee_restore_loss");
@@ -129,13 +130,13 @@ std::optional<Loss> compare(const QString &database, const QString &backup, QStr
         db.setDatabaseName(database);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open()) {
-            *why = db.lastError().text();
+            *why = DbError::describe(db.lastError());
         } else {
             QSqlQuery attach(db);
             attach.prepare(QStringLiteral("ATTACH DATABASE ? AS bak"));
             attach.addBindValue(backup);
             if (!attach.exec()) {
-                *why = attach.lastError().text();
+                *why = DbError::describe(attach.lastError());
             } else {
                 Loss loss;
                 if (readLoss(db, loss, why))

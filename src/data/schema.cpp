@@ -6,6 +6,7 @@
 #include "data/receiptterms.h"
 #include "data/eventlog.h"
 #include "data/numberregister.h"
+#include "data/dberror.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -27,7 +28,7 @@ void run(QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery q(db);
     if (!q.exec(sql))
-        throw AppError(q.lastError().text() + QStringLiteral("\n") + sql);
+        throw DbError::error(q.lastError(), sql);
 }
 
 // Version 1: the tables, the counter row and the first employee.
@@ -99,7 +100,7 @@ void version4(QSqlDatabase &db)
 {
     QSqlQuery read(db);
     if (!read.exec(QStringLiteral("SELECT iid, mm FROM zgxxb")))
-        throw AppError(read.lastError().text());
+        throw DbError::error(read.lastError());
     QList<std::pair<qint64, QString>> plain;
     while (read.next()) {
         const QString mm = read.value(1).toString();
@@ -109,12 +110,12 @@ void version4(QSqlDatabase &db)
     read.finish();
     QSqlQuery update(db);
     if (!update.prepare(QStringLiteral("UPDATE zgxxb SET mm = :mm WHERE iid = :iid")))
-        throw AppError(update.lastError().text());
+        throw DbError::error(update.lastError());
     for (const auto &[iid, mm] : plain) {
         update.bindValue(QStringLiteral(":mm"), Passwords::hash(mm));
         update.bindValue(QStringLiteral(":iid"), iid);
         if (!update.exec())
-            throw AppError(update.lastError().text());
+            throw DbError::error(update.lastError());
     }
 }
 
@@ -237,7 +238,7 @@ int userVersion(QSqlDatabase &db)
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-        throw AppError(q.lastError().text());
+        throw DbError::error(q.lastError());
     return q.value(0).toInt();
 }
 
@@ -247,7 +248,7 @@ void applyFrom(QSqlDatabase &db, int from)
     if (from >= all.size())
         return;
     if (!db.transaction())
-        throw AppError(db.lastError().text());
+        throw DbError::error(db.lastError());
     try {
         for (int v = from; v < all.size(); ++v) {
             if (all[v].statements)
@@ -258,7 +259,7 @@ void applyFrom(QSqlDatabase &db, int from)
         }
         run(db, QStringLiteral("PRAGMA user_version = %1").arg(all.size()));
         if (!db.commit())
-            throw AppError(db.lastError().text());
+            throw DbError::error(db.lastError());
     } catch (...) {
         db.rollback();
         throw;

@@ -3,6 +3,7 @@
 #include "common/apperror.h"
 #include "data/demodm.h"
 #include "data/schema.h"
+#include "data/dberror.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -108,7 +109,7 @@ QSqlQuery resultOrderQuery()
 void runPlain(QSqlQuery &q, const QString &sql)
 {
     if (!q.exec(sql))
-        throw AppError(q.lastError().text());
+        throw DbError::error(q.lastError());
 }
 
 // An empty table of the result's order, keyed by iid for the updates below.
@@ -144,13 +145,13 @@ void RenumberHistoryResult(TDemoDM &dm, const QList<qint64> &resultIids)
     if (!resultIids.isEmpty()) {
         QSqlQuery ins = resultOrderQuery();
         if (!ins.prepare(QStringLiteral("insert or ignore into temp.result_order(iid, k) values(?, ?)")))
-            throw AppError(ins.lastError().text());
+            throw DbError::error(ins.lastError());
         qint64 k = 0;
         for (qint64 iid : resultIids) {
             ins.bindValue(0, iid);
             ins.bindValue(1, ++k);
             if (!ins.exec())
-                throw AppError(ins.lastError().text());
+                throw DbError::error(ins.lastError());
         }
     }
     applyResultOrder(dm, q);
@@ -175,12 +176,12 @@ bool RenumberHistoryResult(TDemoDM &dm, const QString &condition, const QString 
         QSqlQuery q = resultOrderQuery();
         q.setForwardOnly(true);
         if (!q.prepare(sql))
-            throw AppError(q.lastError().text());
+            throw DbError::error(q.lastError());
         for (const auto &b : binds)
             if (sql.contains(QLatin1Char(':') + b.first))
                 q.bindValue(QLatin1Char(':') + b.first, TNamedQuery::toDbValue(b.second));
         if (!q.exec())
-            throw AppError(q.lastError().text());
+            throw DbError::error(q.lastError());
         return q.next() ? q.value(0).toLongLong() : 0;
     };
     if (resultRows < 0)

@@ -12,10 +12,18 @@ class AppError : public std::exception
 {
 public:
     explicit AppError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    // With a detail line: the original text of a lower layer (the database
+    // engine's own message), shown below the message in smaller print.
+    AppError(QString message, QString detail)
+        : m_message(std::move(message)), m_detail(std::move(detail)), m_utf8(m_message.toUtf8())
+    {
+    }
     const QString &message() const noexcept { return m_message; }
+    const QString &detail() const noexcept { return m_detail; }
     const char *what() const noexcept override { return m_utf8.constData(); }
 
 private:
     QString m_message;
+    QString m_detail;
     QByteArray m_utf8;
 };

@@ -5,6 +5,8 @@
 #include "app/singleinstance.h"
 #include "app/startup.h"
 #include "common/dialogs.h"
+#include "damagedfile.h"
+#include "data/databasefile.h"
 #include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/eventlog.h"
@@ -28,6 +30,7 @@
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -449,6 +452,66 @@ private slots:
         QVERIFY(QFileInfo(path).isDir());
         QCOMPARE(Serials::NextReceiptSerial(dm, ReceiptTerms::kCategory), QStringLiteral("00000003"));
         dm.close();
+    }
+
+    // A file damaged on a page the start does not read: the login dialog
+    // comes up, and the first login of the session starts the full check,
+    // whose finding the clerk is told with what to do and the log keeps.
+    // A later change of operator does not check again.
+    void fileCheckAfterLoginReportsDamage()
+    {
+        ScratchDir dir;
+        {
+            TDemoDM dm;
+            QVERIFY(dm.open());
+            DamagedFile::fillHistory();
+        }
+        QVERIFY(DamagedFile::damageHistoryPage(TDemoDM::databasePath()) > 1);
+        RecordingDialogs dialogs;
+        TDemoDM dm;
+        QVERIFY2(dm.open(), qPrintable(dm.lastOpenError()));
+        DatabaseFile::BackgroundCheck check;
+        QSignalSpy finished(&check, &DatabaseFile::BackgroundCheck::finished);
+        Startup::checkFileAfterLogin(check);
+        QVERIFY(!check.isRunning());
+        emit DataEvents().operatorChanged();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(dialogs.count(), 1);
+        QVERIFY2(dialogs.last().startsWith(QStringLiteral("数据库文件检查发现损坏")), qPrintable(dialogs.last()));
+        QVERIFY(dialogs.last().contains(QStringLiteral("联系管理员用最近的完好备份恢复")));
+        QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName));
+        QVERIFY(q.exec(QStringLiteral("select nr from czrzb where lx = '%1'").arg(EventLog::Kind::kIntegrity)));
+        QVERIFY(q.next());
+        const QString logged = q.value(0).toString();
+        QVERIFY2(logged.contains(QStringLiteral("occasion=登录后")) && logged.contains(QStringLiteral("result=损坏")),
+                 qPrintable(logged));
+        QVERIFY(!q.next());
+        q.finish();
+        QVERIFY(EventLog::checkChain(dm).ok);
+
+        emit DataEvents().operatorChanged();
+        QVERIFY(!check.isRunning());
+        QVERIFY(!finished.wait(300));
+        QCOMPARE(dialogs.count(), 1);
+    }
+
+    // A sound file: the check is recorded and nothing is shown.
+    void fileCheckAfterLoginOfASoundFileIsQuiet()
+    {
+        ScratchDir dir;
+        RecordingDialogs dialogs;
+        TDemoDM dm;
+        QVERIFY(dm.open());
+        DatabaseFile::BackgroundCheck check;
+        QSignalSpy finished(&check, &DatabaseFile::BackgroundCheck::finished);
+        Startup::checkFileAfterLogin(check);
+        emit DataEvents().operatorChanged();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(dialogs.count(), 0);
+        QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName));
+        QVERIFY(q.exec(QStringLiteral("select nr from czrzb where lx = '%1'").arg(EventLog::Kind::kIntegrity)));
+        QVERIFY(q.next());
+        QVERIFY2(q.value(0).toString().contains(QStringLiteral("result=ok")), qPrintable(q.value(0).toString()));
     }
 
     // Where the program never ran, the first start makes a new database.

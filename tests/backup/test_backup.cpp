@@ -3,6 +3,7 @@
 #include "backup/helptab.h"
 #include "backup/qdljfm.h"
 #include "common/apppaths.h"
+#include "damagedfile.h"
 #include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/eventlog.h"
@@ -156,6 +157,47 @@ class BackupTest : public QObject
     Q_OBJECT
 
 private slots:
+    // A damaged database is not copied over a good backup: the whole file is
+    // checked first, the clerk is told what was found and what to do, the
+    // former backup stays, and the log keeps the check's result. A sound
+    // file's backup records its passed check too.
+    void damagedDatabaseIsNotBackedUp()
+    {
+        Fixture fx;
+        fx.addHousehold(QStringLiteral("张三"));
+        DamagedFile::fillHistory();
+        QVERIFY(backupWith(fx));
+        QVERIFY(TestSql::value(QStringLiteral("select nr from czrzb where lx = :lx order by xh desc"),
+                               {{"lx", EventLog::Kind::kIntegrity}})
+                    .toString()
+                    .contains(QStringLiteral("result=ok")));
+        const QByteArray good = [&] {
+            QFile f(fx.backupFile());
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        fx.dm->close();
+        QVERIFY(DamagedFile::damageHistoryPage(TDemoDM::databasePath()) > 1);
+        QVERIFY(fx.dm->open());
+        fx.dialogs.clear();
+
+        QVERIFY(!backupWith(fx));
+        QCOMPARE(fx.dialogs.count(), 1);
+        QVERIFY2(fx.dialogs.last().startsWith(QStringLiteral("没有备份，原来的备份保持不变。\n数据库文件检查发现损坏")),
+                 qPrintable(fx.dialogs.last()));
+        QVERIFY(fx.dialogs.last().contains(QStringLiteral("用最近的完好备份恢复")));
+        QFile f(fx.backupFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), good);
+        QVERIFY(!QFileInfo(fx.backupFile() + QStringLiteral(".part")).isFile());
+        const QString logged = TestSql::value(QStringLiteral("select nr from czrzb where lx = :lx order by xh desc"),
+                                              {{"lx", EventLog::Kind::kIntegrity}})
+                                   .toString();
+        QVERIFY2(logged.contains(QStringLiteral("result=损坏")) && logged.contains(QStringLiteral("occasion=备份前"))
+                     && logged.contains(QStringLiteral("finding=")),
+                 qPrintable(logged));
+        QVERIFY(fx.dm->isOpen());
+    }
+
     void backupToTheDefaultFolderCreatesIt()
     {
         Fixture fx;

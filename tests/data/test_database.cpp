@@ -1,6 +1,10 @@
 #include "common/apperror.h"
+#include "damagedfile.h"
+#include "data/databasefile.h"
+#include "data/dberror.h"
 #include "data/demodm.h"
 #include "data/employeestore.h"
+#include "data/eventlog.h"
 #include "data/passwords.h"
 #include "data/schema.h"
 #include "data/serials.h"
@@ -15,6 +19,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -237,13 +243,16 @@ private slots:
         QElapsedTimer waited;
         waited.start();
         QString error;
+        QString detail;
         try {
             dm.begin();
         } catch (const AppError &e) {
             error = e.message();
+            detail = e.detail();
         }
         const qint64 ms = waited.elapsed();
-        QVERIFY2(error.contains(QStringLiteral("locked")), qPrintable(error));
+        QCOMPARE(error, DbError::clerkText(DbError::kBusy));
+        QVERIFY2(detail.contains(QStringLiteral("locked")), qPrintable(detail));
         QCOMPARE(dm.transactionDepth(), 0);
         QVERIFY2(ms >= kWaitMs && ms < TDemoDM::kBusyTimeoutMs, qPrintable(QString::number(ms)));
     }
@@ -355,6 +364,221 @@ private slots:
         QVERIFY(login.exitChosen());
         QVERIFY(login.databaseFailed());
         QCOMPARE(fileBytes(path), content);
+    }
+
+    // The start reads the header and the first pages only: a file damaged on
+    // a page of the history opens (the whole-file check that used to refuse
+    // it made the login wait seconds on a large file), and the full check,
+    // run directly or on its thread, finds the damage.
+    void damagedHistoryPageOpensAndTheFullCheckFindsIt()
+    {
+        ScratchDir dir;
+        const QString path = dir.file("qmvDemo.db");
+        {
+            TDemoDM dm;
+            QVERIFY(dm.open());
+            DamagedFile::fillHistory();
+            QVERIFY(DatabaseFile::fullCheck(path).ok);
+        }
+        QVERIFY(DamagedFile::damageHistoryPage(path) > 1);
+
+        TDemoDM dm;
+        QVERIFY2(dm.open(), qPrintable(dm.lastOpenError()));
+        QCOMPARE(count(QStringLiteral("select count(*) from hhb")), 0);
+
+        const DatabaseFile::CheckResult direct = DatabaseFile::fullCheck(path);
+        QVERIFY(!direct.ok);
+        QVERIFY(!direct.interrupted);
+        QVERIFY(!direct.findings.isEmpty());
+        QVERIFY(direct.findings.size() <= DatabaseFile::kMaxFindings);
+
+        DatabaseFile::BackgroundCheck check;
+        QSignalSpy finished(&check, &DatabaseFile::BackgroundCheck::finished);
+        check.start(path);
+        QVERIFY(finished.wait(10000));
+        const auto result = finished.at(0).at(0).value<DatabaseFile::CheckResult>();
+        QVERIFY(!result.ok);
+        QCOMPARE(result.findings, direct.findings);
+        QVERIFY(DatabaseFile::failureText(result).contains(direct.findings.first()));
+    }
+
+    // A transaction of the data module while the check reads: the check
+    // steps aside (its read lock would hold back the commit) and reads
+    // again after it, and the commit does not wait for it.
+    void transactionsPassTheBackgroundCheck()
+    {
+        ScratchDir dir;
+        TDemoDM dm;
+        QVERIFY(dm.open());
+        // A check that reads longer than the commit would wait.
+        DamagedFile::fillHistory(150000);
+        dm.setBusyTimeout(50);
+        DatabaseFile::BackgroundCheck check;
+        QSignalSpy finished(&check, &DatabaseFile::BackgroundCheck::finished);
+        for (int i = 0; i < 3; ++i) {
+            check.start(TDemoDM::databasePath());
+            QTest::qWait(i * 20);
+            DbTransaction tx(dm);
+            TestSql::exec(QStringLiteral("insert into hhb (cmc, hm, hh) values ('温州', :hm, '1')"),
+                          {{"hm", QStringLiteral("住户%1").arg(i)}});
+            tx.commit();
+            QVERIFY(finished.wait(10000));
+            QVERIFY(finished.takeFirst().at(0).value<DatabaseFile::CheckResult>().ok);
+        }
+        QCOMPARE(count(QStringLiteral("select count(*) from hhb")), 3);
+    }
+
+    // The header check refuses a file cut short or with a damaged header
+    // (the file is left as it is), with a reason in Chinese.
+    void headerCheck_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("cut short by a page") << QStringLiteral("short") << QStringLiteral("不完整");
+        QTest::newRow("page size damaged") << QStringLiteral("pagesize") << QStringLiteral("文件头已损坏");
+        QTest::newRow("sound") << QString() << QString();
+    }
+    void headerCheck()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, reason);
+        ScratchDir dir;
+        const QString path = dir.file("qmvDemo.db");
+        {
+            TDemoDM dm;
+            QVERIFY(dm.open());
+            DamagedFile::fillHistory(500);
+        }
+        QByteArray bytes = fileBytes(path);
+        if (damage == QLatin1String("short"))
+            bytes.chop(4096);
+        else if (damage == QLatin1String("pagesize"))
+            bytes[16] = 0x03;   // 0x0310: not a power of two
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        QString why;
+        QCOMPARE(DatabaseFile::headerSound(path, &why), reason.isEmpty());
+        QVERIFY2(reason.isEmpty() || why.contains(reason), qPrintable(why));
+        TDemoDM dm;
+        QCOMPARE(dm.open(), reason.isEmpty());
+        if (!reason.isEmpty()) {
+            // SQLite itself may see the damage first: either way the reason
+            // is the clerk's, with what to do.
+            QVERIFY2(dm.lastOpenError().contains(QStringLiteral("请")), qPrintable(dm.lastOpenError()));
+            QCOMPARE(fileBytes(path), bytes);
+        }
+    }
+
+    // What the clerk reads for each of SQLite's failures: what happened and
+    // what to do, whether the driver reports the primary or an extended code.
+    void clerkTextsByCode_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("full") << 13 << QStringLiteral("磁盘已满，数据没有保存。请清理磁盘空间后重试。");
+        QTest::newRow("busy") << 5 << QStringLiteral("数据库正被其他程序使用");
+        QTest::newRow("busy, snapshot") << (5 | (2 << 8)) << QStringLiteral("数据库正被其他程序使用");
+        QTest::newRow("locked") << 6 << QStringLiteral("数据库正被其他程序使用");
+        QTest::newRow("read only") << 8 << QStringLiteral("数据库文件不能写入");
+        QTest::newRow("read only, moved") << (8 | (4 << 8)) << QStringLiteral("数据库文件不能写入");
+        QTest::newRow("corrupt") << 11 << QStringLiteral("数据库文件已损坏");
+        QTest::newRow("not a database") << 26 << QStringLiteral("数据库文件已损坏");
+        QTest::newRow("I/O, write") << (10 | (3 << 8)) << QStringLiteral("读写数据库文件时出错");
+        QTest::newRow("cannot open") << 14 << QStringLiteral("无法打开数据库文件");
+        QTest::newRow("unknown") << 1 << QStringLiteral("数据库操作出错");
+    }
+    void clerkTextsByCode()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, says);
+        const QString text = DbError::clerkText(code);
+        QVERIFY2(text.startsWith(says), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("请")), qPrintable(text));   // and what to do
+        const QSqlError engine(QStringLiteral("Unable to fetch row"), QStringLiteral("engine text"),
+                               QSqlError::StatementError, QString::number(code));
+        const AppError e = DbError::error(engine, QStringLiteral("insert into t"));
+        QCOMPARE(e.message(), text);
+        QVERIFY(e.detail().contains(QStringLiteral("engine text")));
+        QVERIFY(e.detail().contains(QStringLiteral("insert into t")));
+    }
+
+    // A change one of the schema's triggers refuses keeps the trigger's
+    // words, written for the clerk.
+    void triggerRefusalKeepsItsOwnWords()
+    {
+        ScratchDir dir;
+        TDemoDM dm;
+        QVERIFY(dm.open());
+        EventLog::append(dm, EventLog::Kind::kPrice, QString(), QString(), {});
+        QString message;
+        try {
+            TestSql::exec(QStringLiteral("update czrzb set czy = 'x'"));
+        } catch (const AppError &e) {
+            message = e.message();
+        }
+        QCOMPARE(message, QStringLiteral("日志不能修改"));
+    }
+
+    // A file that may not grow (as a full disk) and another program holding
+    // the file: the store's error says so in Chinese, the engine's text in
+    // the detail, and nothing is stored.
+    void realFailuresReachTheClerkInChinese_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("code");
+        QTest::newRow("disk full") << QStringLiteral("full") << int(DbError::kFull);
+        QTest::newRow("locked by another program") << QStringLiteral("busy") << int(DbError::kBusy);
+    }
+    void realFailuresReachTheClerkInChinese()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, code);
+        ScratchDir dir;
+        TDemoDM dm;
+        QVERIFY(dm.open());
+        dm.setBusyTimeout(100);
+        const QString other = QStringLiteral("other_program");
+        auto release = qScopeGuard([&] {
+            if (QSqlDatabase::contains(other)) {
+                QSqlDatabase::database(other).close();
+                QSqlDatabase::removeDatabase(other);
+            }
+        });
+        if (how == QLatin1String("full")) {
+            QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName));
+            QVERIFY(q.exec(QStringLiteral("PRAGMA page_count")) && q.next());
+            const int pages = q.value(0).toInt();
+            q.finish();
+            QVERIFY(q.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
+        } else {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
+            db.setDatabaseName(TDemoDM::databasePath());
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        }
+        AppError caught(QString{});
+        bool thrown = false;
+        try {
+            DbTransaction tx(dm);
+            DamagedFile::fillHistory(2000);
+            tx.commit();
+        } catch (const AppError &e) {
+            caught = e;
+            thrown = true;
+        }
+        QVERIFY(thrown);
+        QCOMPARE(caught.message(), DbError::clerkText(code));
+        QVERIFY2(caught.detail().contains(how == QLatin1String("full") ? QStringLiteral("full") : QStringLiteral("locked")),
+                 qPrintable(caught.detail()));
+        release.dismiss();
+        if (QSqlDatabase::contains(other)) {
+            QSqlDatabase::database(other).close();
+            QSqlDatabase::removeDatabase(other);
+        }
+        QCOMPARE(count(QStringLiteral("select count(*) from P_ORDERDBAK")), 0);
     }
 };
 

@@ -1,0 +1,74 @@
+#include "data/dberror.h"
+
+#include <QSqlError>
+
+namespace DbError {
+
+QString clerkText(int sqliteCode)
+{
+    switch (sqliteCode & 0xff) {
+    case kFull:
+        return QStringLiteral("磁盘已满，数据没有保存。请清理磁盘空间后重试。");
+    case kBusy:
+    case kLocked:
+        return QStringLiteral("数据库正被其他程序使用，本次操作没有完成，数据没有保存。"
+                              "请等其他程序（另一台收费电脑的保存、备份）完成或关闭它后重试。");
+    case kReadOnly:
+    case kPerm:
+        return QStringLiteral("数据库文件不能写入（文件或文件夹是只读的，或没有权限），数据没有保存。"
+                              "请让管理员检查数据库文件和所在文件夹的写入权限，然后重新启动程序。");
+    case kCorrupt:
+    case kNotADb:
+        return QStringLiteral("数据库文件已损坏，本次操作没有完成。请停止录入，联系管理员用最近的完好备份恢复"
+                              "（数据备份与恢复），损坏的文件请保留不要删除。");
+    case kIoErr:
+        return QStringLiteral("读写数据库文件时出错（磁盘或网络故障），本次操作没有完成。"
+                              "请检查磁盘或网络连接后重新启动程序；如果反复出现，请联系管理员。");
+    case kCantOpen:
+        return QStringLiteral("无法打开数据库文件。请确认数据库文件存在、所在文件夹可以读写、磁盘没有满，"
+                              "然后重新启动程序。");
+    case kNoMem:
+        return QStringLiteral("内存不足，本次操作没有完成。请关闭其他程序后重试。");
+    case kConstraint:
+        return QStringLiteral("数据与已有的记录冲突（例如编号重复），没有保存。请检查输入后重试。");
+    default:
+        return QStringLiteral("数据库操作出错，本次操作没有完成，数据没有保存。"
+                              "请重试；如果反复出现，请记下详细信息并联系管理员。");
+    }
+}
+
+int code(const QSqlError &error)
+{
+    bool ok = false;
+    const int n = error.nativeErrorCode().toInt(&ok);
+    return ok ? n : 0;
+}
+
+QString originalText(const QSqlError &error, const QString &statement)
+{
+    QString text = error.text().trimmed();
+    if (!statement.isEmpty())
+        text += QLatin1Char('\n') + statement;
+    return text;
+}
+
+AppError error(const QSqlError &e, const QString &statement)
+{
+    // A trigger of the schema that refuses a change (the log is never
+    // changed) says why in the program's own words.
+    if (code(e) == kConstraintTrigger && !e.databaseText().trimmed().isEmpty())
+        return AppError(e.databaseText().trimmed(), originalText(e, statement));
+    return AppError(clerkText(code(e)), originalText(e, statement));
+}
+
+QString describe(const QSqlError &e)
+{
+    return describe(error(e));
+}
+
+QString describe(const AppError &e)
+{
+    return e.detail().isEmpty() ? e.message() : e.message() + QStringLiteral("\n详细信息：") + e.detail();
+}
+
+} // namespace DbError
