@@ -37,6 +37,14 @@ img { max-width: 100%; border: 1px solid #c8d6e5; }
 # A line break inside a Chinese sentence is not a space.
 CJK = "\u3000-\u303f\u4e00-\u9fff\uff00-\uffef\u201c\u201d"
 CJK_BREAK = re.compile(f"(?<=[{CJK}])\n\\s*(?=[{CJK}])")
+# Preformatted text keeps its lines.
+PRE = re.compile(r"(<pre\b.*?</pre>)", re.S)
+
+
+def join_chinese_lines(body):
+    """Joins the lines of a Chinese sentence outside <pre> blocks."""
+    parts = PRE.split(body)
+    return "".join(p if i % 2 else CJK_BREAK.sub("", p) for i, p in enumerate(parts))
 
 # <img alt="..." src="..." /> as python-markdown writes it (alt first or src first).
 IMG = re.compile(r'<img\b[^>]*?>')
@@ -73,7 +81,7 @@ def main(argv):
     with open(source, encoding="utf-8") as f:
         text = f.read()
     md = markdown.Markdown(extensions=["toc", "tables"], extension_configs={"toc": {"title": "目录", "toc_depth": "2-3"}})
-    body = CJK_BREAK.sub("", md.convert(text))
+    body = join_chinese_lines(md.convert(text))
     body = embed_pictures(body, os.path.dirname(os.path.abspath(source)), sys.stderr.write)
     title = text.splitlines()[0].lstrip("# ").strip() if text else "使用手册"
     page = (
