@@ -15,8 +15,8 @@
 #include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/householdstore.h"
+#include "print/listprint.h"
 #include "print/noticejob.h"
-#include "print/pdfprint.h"
 #include "print/shownerrors.h"
 #include "settings/global.h"
 #include "text/datetext.h"
@@ -302,7 +302,7 @@ void TBillingTab::printReadingSheet()
         const QList<Billing::SheetHousehold> households = sheetHouseholds();
         if (households.isEmpty())
             return;
-        const int job = PdfPrint::printRows(ReadingSheet::sheetRows(households, sheetTitle(year(), month(), community())), QStringLiteral("抄表单"));
+        const int job = ListPrint::print(ListPrint::readingSheet(households, year(), month(), community()));
         Dialogs::message(QStringLiteral("抄表单已发送到打印机（任务号%1）。").arg(job));
     });
 }

@@ -742,8 +742,10 @@ void TEntryTab::doTotalComputation()
     f->Edit35->setFieldText(FormatMoney(f->Edit35->value()));
     f->Edit29->setFieldText(FormatMoney(f->Edit29->value()));
     f->Edit34->setFieldText(FormatMoney(f->Edit34->value()));
+    // The water price typed is remembered when the clerk computes; showing a
+    // stored receipt computes too, and its old price is not the one in force.
     if (TGlobal *g = TGlobal::instance();
-        g && Operators::allows(Operators::current().role, Operators::Action::ChangePrices))
+        g && !m_showingStored && Operators::allows(Operators::current().role, Operators::Action::ChangePrices))
         g->str_djs = f->Edit33->text();
 }
 
