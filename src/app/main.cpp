@@ -7,6 +7,7 @@
 #include "common/apptitle.h"
 #include "common/dialogs.h"
 #include "data/bookcheck.h"
+#include "data/dberror.h"
 #include "data/demodm.h"
 #include "sheet/spreadsheetengine.h"
 
@@ -71,7 +72,7 @@ int verify(const QString &path)
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open()) {
-            print(stdout, QStringLiteral("无法打开数据库文件：%1").arg(db.lastError().text()));
+            print(stdout, QStringLiteral("无法打开数据库文件：%1").arg(DbError::describe(db.lastError())));
         } else {
             try {
                 const BookCheck::Result result = BookCheck::run(db);

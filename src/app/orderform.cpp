@@ -301,7 +301,7 @@ void TOrderForm::FormShow()
     }
     TDemoDM *dm = TDemoDM::instance();
     if (dm && !dm->isOpen() && !dm->open()) {
-        Dialogs::message(QStringLiteral("data error"));
+        Dialogs::message(dm->openFailureMessage());
         endProgram();
         return;
     }

@@ -1,6 +1,7 @@
 #include "data/billingstore.h"
 
 #include "common/apperror.h"
+#include "data/dberror.h"
 #include "data/demodm.h"
 #include "data/numberregister.h"
 #include "data/operators.h"
@@ -8,9 +9,12 @@
 #include "data/receiptterms.h"
 #include "data/serials.h"
 
+#include "text/naturalorder.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace Billing {
 
@@ -26,6 +30,12 @@ QList<SheetHousehold> readingSheet(TDemoDM &dm, const QString &community, const 
         out.append({q.value(QStringLiteral("cmc")).toString(), q.value(QStringLiteral("hh")).toString(),
                     q.value(QStringLiteral("hm")).toString(), {}});
     q.close();
+    // 户号 in the order people read them: "2-101" before "10-202".
+    std::stable_sort(out.begin(), out.end(), [](const SheetHousehold &a, const SheetHousehold &b) {
+        if (const int c = QString::compare(a.cmc, b.cmc, Qt::CaseInsensitive))
+            return c < 0;
+        return NaturalOrder::less(a.hh, b.hh);
+    });
     for (SheetHousehold &h : out)
         h.last = Households::previousReadings(dm, h.hm, nf, yf);
     return out;
@@ -38,7 +48,7 @@ QSqlQuery prepared(const QString &sql)
     QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName, false));
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw AppError(q.lastError().text() + QLatin1Char('\n') + sql);
+        throw DbError::error(q.lastError(), sql);
     return q;
 }
 
@@ -48,7 +58,7 @@ bool runWith(QSqlQuery &q, const QVariantList &values)
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
     if (!q.exec())
-        throw AppError(q.lastError().text());
+        throw DbError::error(q.lastError());
     return q.next();
 }
 

@@ -159,6 +159,12 @@ bool configure(QSqlDatabase &db, const QString &path, QString *error)
 
 } // namespace
 
+QString TDemoDM::openFailureMessage() const
+{
+    const QString text = QStringLiteral("data error");
+    return m_lastError.isEmpty() ? text : text + QLatin1Char('\n') + m_lastError;
+}
+
 bool TDemoDM::open()
 {
     close();

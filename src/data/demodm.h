@@ -33,6 +33,9 @@ public:
     void close();
     bool isOpen() const;
     QString lastOpenError() const { return m_lastError; }
+    // The message a failed open shows before the program ends: "data error",
+    // then in Chinese why and what to do.
+    QString openFailureMessage() const;
     // The last open() failed because the file is missing and may not be created.
     bool missingDatabase() const { return m_missing; }
 

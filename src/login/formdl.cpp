@@ -88,7 +88,7 @@ void TFormdl::FormShow()
     m_exit = false;
     m_dataError = false;
     if (!DemoDM().open()) {
-        Dialogs::message(QStringLiteral("data error"));
+        Dialogs::message(DemoDM().openFailureMessage());
         m_dataError = true;
         m_exit = true;
         setResult(QDialog::Rejected);

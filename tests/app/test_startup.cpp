@@ -259,7 +259,11 @@ private slots:
                      qPrintable(boxes.first()));
         } else {
             QVERIFY2(ended, qPrintable(boxes.join(QLatin1Char('\n'))));
-            QCOMPARE(boxes, QStringList{kDataError});
+            // One box: "data error", then why in Chinese (the recorder writes
+            // a line break as a backslash and n).
+            QCOMPARE(boxes.size(), 1);
+            QVERIFY2(boxes.first().startsWith(kDataError + QStringLiteral("\\n")) && boxes.first().contains(QStringLiteral("数据库")),
+                     qPrintable(boxes.first()));
         }
         if (!content.isEmpty())
             QCOMPARE(readBytes(db), content);
@@ -307,7 +311,7 @@ private slots:
         QVERIFY2(folder.run(&boxes, {answer}), qPrintable(boxes.join(QLatin1Char('\n'))));
         QVERIFY(!boxes.isEmpty());
         QVERIFY2(boxes.first().contains(QStringLiteral("不存在或是空文件")), qPrintable(boxes.first()));
-        QVERIFY(!boxes.contains(kDataError));
+        QVERIFY(!boxes.join(QLatin1Char('\n')).contains(kDataError));
         if (!backup) {
             QCOMPARE(boxes.size(), 1);
             QVERIFY(boxes.first().startsWith(QStringLiteral("message\t")));

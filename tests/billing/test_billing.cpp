@@ -706,6 +706,17 @@ private slots:
         QCOMPARE(Billing::readingSheet(*m_dm, QStringLiteral("西区"), QStringLiteral("2024"), QStringLiteral("03")).size(), 1);
         QCOMPARE(Households::communities(*m_dm), (QStringList{"东区", "西区"}));
     }
+
+    // The saved sheet lists 户号 as people read them, not as text.
+    void readingSheetInNaturalOrder()
+    {
+        sql(QStringLiteral("insert into hhb(hh,hm,cmc,dd,dds) values('10-202','甲','东区',0,0),('2-101','乙','东区',0,0),"
+                           "('1-601','丙','东区',0,0),('1-9','丁','东区',0,0)"));
+        QStringList numbers;
+        for (const Billing::SheetHousehold &h : Billing::readingSheet(*m_dm, QString(), QStringLiteral("2024"), QStringLiteral("03")))
+            numbers << h.hh;
+        QCOMPARE(numbers, (QStringList{"1-9", "1-601", "2-101", "10-202"}));
+    }
 };
 
 QTEST_MAIN(BillingTest)

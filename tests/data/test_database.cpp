@@ -356,11 +356,15 @@ private slots:
         QVERIFY(!dm.isOpen());
         QCOMPARE(fileBytes(path), content);
 
-        // The login dialog shows "data error" and ends the program.
+        // The login dialog shows "data error", then in Chinese why and what
+        // to do, and ends the program.
         RecordingDialogs dlg;
         TFormdl login;
         login.FormShow();
-        QCOMPARE(dlg.texts(), QStringList{QStringLiteral("data error")});
+        QCOMPARE(dlg.texts().size(), 1);
+        const QStringList lines = dlg.texts().first().split(QLatin1Char('\n'));
+        QCOMPARE(lines.first(), QStringLiteral("data error"));
+        QVERIFY2(lines.size() >= 2 && lines.at(1).contains(QStringLiteral("数据库")), qPrintable(dlg.texts().first()));
         QVERIFY(login.exitChosen());
         QVERIFY(login.databaseFailed());
         QCOMPARE(fileBytes(path), content);
