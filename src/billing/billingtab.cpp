@@ -325,6 +325,7 @@ void TBillingTab::importFile(const QString &path)
     // Whatever comes of it, the preview shown so far is not this file's.
     clearPreview(QStringLiteral("正在导入：%1").arg(QFileInfo(path).fileName()));
     RunShowingErrors([&] {
+        bool kept = false;   // households or readings committed on the way
         try {
             const QList<QStringList> cells = BillingRun::readCells(path);
             if (cells.isEmpty()) {
@@ -360,6 +361,7 @@ void TBillingTab::importFile(const QString &path)
                                          .arg(unknown))) {
                 const int n = BillingRun::createUnknownHouseholds(DemoDM(), m_rows,
                                                                   m_services.progress(QStringLiteral("正在新建住户…")));
+                kept = n > 0;
                 recheck(progress);
                 Dialogs::message(QStringLiteral("已新建%1户住户。").arg(n));
             }
@@ -369,12 +371,16 @@ void TBillingTab::importFile(const QString &path)
                                                     "是否把表中的上月电表数、上月水表数作为这些住户的起始读数？")
                                          .arg(opening))) {
                 const int n = BillingRun::takeOpeningReadings(DemoDM(), m_rows);
+                kept = kept || n > 0;
                 recheck(progress);
                 Dialogs::message(QStringLiteral("已为%1户住户记下起始读数。").arg(n));
             }
         } catch (const Billing::Cancelled &e) {
             clearPreview(QStringLiteral("已取消导入。"));
-            Dialogs::message(e.message());
+            // Households created or readings taken before the cancel were
+            // committed: the message must not say nothing was kept.
+            Dialogs::message(kept ? QStringLiteral("已取消导入。之前新建的住户和记下的起始读数已经保存；抄表数据没有导入，请重新导入抄表单。")
+                                  : e.message());
         } catch (...) {
             clearPreview(QStringLiteral("没有导入。"));
             throw;

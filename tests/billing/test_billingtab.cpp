@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <memory>
 
 class BillingTabTest : public QObject
 {
@@ -437,6 +438,27 @@ private slots:
         QCOMPARE(m_dialogs->last(), QStringLiteral("已取消，没有生成任何收据。"));
         QCOMPARE(TestSql::value("select count(*) from P_ORDERD").toInt(), 0);
         QCOMPARE(TestSql::value("select count(*) from bciidb").toInt(), 0);
+    }
+
+    // Households created before the check that follows is given up stay
+    // created, and the message says so instead of "nothing was kept".
+    void cancelledAfterHouseholdsCreated()
+    {
+        m_dialogs->answer(true);
+        m_tab->services().progress = [](const QString &label) -> Billing::Progress {
+            auto passes = std::make_shared<int>(0);
+            return [label, passes](int done, int) {
+                if (!label.contains(QStringLiteral("检查")))
+                    return true;
+                if (done <= 1)   // a pass over the sheet starts
+                    ++*passes;
+                return *passes < 2;   // the check after creating is given up
+            };
+        };
+        m_tab->importFile(writeFile("m.csv", "户名,户号,社区,上月电表数,上月水表数,本月电表数,本月水表数\n丁,D-1,西区,300,30,320,33\n"));
+        QCOMPARE(TestSql::value("select count(*) from hhb where hm='丁'").toInt(), 1);
+        QVERIFY2(m_dialogs->last().contains(QStringLiteral("已经保存")), qPrintable(m_dialogs->last()));
+        QCOMPARE(m_tab->previewRows().size(), 0);
     }
 
     // Households made by the import start from the sheet's last month.
