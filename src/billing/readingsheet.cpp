@@ -258,6 +258,12 @@ QList<QStringList> parseCsv(const QByteArray &data, const Billing::Progress &pro
         row.append(field);
         rows.append(row);
     }
+    // ="0012" is how a text that would pass for a number or a formula is
+    // written to keep it text; it is read back as the text.
+    for (QStringList &r : rows)
+        for (QString &f : r)
+            if (f.size() >= 3 && f.startsWith(QLatin1String("=\"")) && f.endsWith(QLatin1Char('"')))
+                f = f.mid(2, f.size() - 3).replace(QLatin1String("\"\""), QLatin1String("\""));
     return rows;
 }
 

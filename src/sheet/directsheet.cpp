@@ -313,7 +313,12 @@ void appendXmlText(QByteArray &out, const QString &text)
                 out += c;
             break;
         default:
-            if (uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            // U+FFFE and U+FFFF (EF BF BE/BF) are no XML characters either.
+            if (uchar(c) == 0xEF && i + 2 < utf8.size() && uchar(utf8[i + 1]) == 0xBF
+                && (uchar(utf8[i + 2]) == 0xBE || uchar(utf8[i + 2]) == 0xBF)) {
+                out += uchar(utf8[i + 2]) == 0xBE ? "_xFFFE_" : "_xFFFF_";
+                i += 2;
+            } else if (uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') {
                 char escape[8];
                 std::snprintf(escape, sizeof escape, "_x%04X_", unsigned(uchar(c)));
                 out += escape;
@@ -431,9 +436,11 @@ private:
 };
 
 // Comma-separated values as spreadsheet programs here read them: UTF-8 with
-// a byte-order mark, lines ended by CR LF. Every text is quoted, so that a
-// text such as "0012" or "1-101" is not taken for a number or a date by a
-// reader that keeps quoted fields as text; numbers are not.
+// a byte-order mark, lines ended by CR LF. Every text is quoted; numbers are
+// not. Spreadsheet programs guess the type of a quoted field too, so a text
+// they would take for a number, a date or a formula ("0012", "1-101",
+// "=1+1") is written as the formula ="0012", which they show as that text
+// (and the reading-sheet import reads back as it).
 class CsvWriter : public Writer
 {
 public:
@@ -451,7 +458,14 @@ public:
         QByteArray bytes = text.toUtf8();
         bytes.replace('"', "\"\"");
         m_buffer += '"';
-        m_buffer += bytes;
+        const bool guessed = !text.isEmpty() && QStringLiteral("0123456789+-=@.").contains(text.at(0));
+        if (guessed) {
+            m_buffer += "=\"\"";
+            m_buffer += bytes.replace("\"\"", "\"\"\"\"");
+            m_buffer += "\"\"";
+        } else {
+            m_buffer += bytes;
+        }
         m_buffer += '"';
     }
 

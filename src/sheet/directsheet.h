@@ -4,7 +4,7 @@
 #include <memory>
 
 // Lists written straight into the file, without the spreadsheet engine: an
-// Excel 2007 workbook (.xlsx, through libxlsxwriter) or comma-separated
+// Excel 2007 workbook (.xlsx, a minimal one written here) or comma-separated
 // values (.csv, UTF-8 with a byte-order mark, which spreadsheet programs
 // read as UTF-8). Row by row, so that no more than a row is held however
 // long the list is.

@@ -631,6 +631,9 @@ private slots:
                                 << QList<QStringList>{{"x,y", "say \"hi\""}, {"two\nlines", ""}};
         QTest::newRow("utf-8 mark") << QByteArray("\xEF\xBB\xBF户名,本月电表数\n")
                                     << QList<QStringList>{{QStringLiteral("户名"), QStringLiteral("本月电表数")}};
+        // How the program's own .csv keeps "0012" and "1-101" text.
+        QTest::newRow("text kept as a formula") << QByteArray("\"=\"\"0012\"\"\",\"=\"\"1-1\"\"\"\"x\"\"\",=\"5\"\n")
+                                                << QList<QStringList>{{"0012", "1-1\"x", "5"}};
         QStringEncoder gbk("GBK");
         const QByteArray gbkText = gbk.encode(QStringLiteral("户名,张三\n"));
         QTest::newRow("gbk") << gbkText << QList<QStringList>{{QStringLiteral("户名"), QStringLiteral("张三")}};

@@ -117,10 +117,22 @@ private slots:
                  QByteArray("\xEF\xBB\xBF"
                             "\"欠费查询 2026年10月\"\r\n"
                             "\"社区\",\"户号\",\"户名\",\"欠费月数\",\"欠费金额\",\"欠费月份\"\r\n"
-                            "\"阳光小区\",\"0012\",\"张三\",2,3.50,\"2026年09月、2026年10月\"\r\n"
-                            "\"温州\",\"1-101\",\"=SUM(A1:A3)李四\",1,185.75,\"2026年10月\"\r\n"
-                            "\"合计\",\"2户\",\"3张收据\",\"\",189.25\r\n"
-                            "\"温州\",\"2-101\",\"他说\"\"好\"\",行\",\"\",7.00\r\n"));
+                            "\"阳光小区\",\"=\"\"0012\"\"\",\"张三\",2,3.50,\"=\"\"2026年09月、2026年10月\"\"\"\r\n"
+                            "\"温州\",\"=\"\"1-101\"\"\",\"=\"\"=SUM(A1:A3)李四\"\"\",1,185.75,\"=\"\"2026年10月\"\"\"\r\n"
+                            "\"合计\",\"=\"\"2户\"\"\",\"=\"\"3张收据\"\"\",\"\",189.25\r\n"
+                            "\"温州\",\"=\"\"2-101\"\"\",\"他说\"\"好\"\",行\",\"\",7.00\r\n"));
+    }
+
+    // A character XML cannot carry (U+FFFF) does not spoil the file: the rows
+    // after it are read back too.
+    void xlsxKeepsRowsAfterANonCharacter()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("名单.xlsx"));
+        QVERIFY(RowSheet::save(path, {{QStringLiteral("甲") + QChar(0xFFFF) + QStringLiteral("乙")}, {QStringLiteral("下一行")}}));
+        const QList<QStringList> back = SpreadsheetEngine::open(path)->sheetTexts(1);
+        QCOMPARE(back.size(), 2);
+        QCOMPARE(back.at(1).value(0), QStringLiteral("下一行"));
     }
 
     // More rows than .xls holds go to .xlsx directly, quickly, whole.
@@ -178,8 +190,8 @@ private slots:
         Rows rows({{"0012", "王五", 23.8, "2026"}, {"1-101", "赵六", qlonglong(100), QVariant()}});
         WorkbookExport::fileWriter()(path, rows);
         QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF\"bhh\",\"bhmc\",\"cost\",\"nf\"\r\n"
-                                           "\"0012\",\"王五\",23.8,\"2026\"\r\n"
-                                           "\"1-101\",\"赵六\",100,\"\"\r\n"));
+                                           "\"=\"\"0012\"\"\",\"王五\",23.8,\"=\"\"2026\"\"\"\r\n"
+                                           "\"=\"\"1-101\"\"\",\"赵六\",100,\"\"\r\n"));
     }
 };
 
