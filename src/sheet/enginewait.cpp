@@ -11,7 +11,10 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 namespace EngineWait {
@@ -79,6 +82,8 @@ void run(const std::function<void()> &call)
     }
     std::exception_ptr error;
     std::atomic<bool> done{false};
+    std::mutex mutex;
+    std::condition_variable finished;
     QEventLoop loop;
     std::thread worker([&] {
         try {
@@ -86,9 +91,20 @@ void run(const std::function<void()> &call)
         } catch (...) {
             error = std::current_exception();
         }
-        done = true;
+        {
+            const std::lock_guard lock(mutex);
+            done = true;
+        }
+        finished.notify_all();
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
+    auto waitFor = [&](std::chrono::milliseconds ms) {
+        std::unique_lock lock(mutex);
+        finished.wait_for(lock, ms, [&] { return done.load(); });
+    };
+    // Most calls are over in a few milliseconds: the window is not run for
+    // them, which would cost more than the call.
+    waitFor(std::chrono::milliseconds(kQuietWaitMs));
     std::unique_ptr<Note> note;
     QTimer later;
     later.setSingleShot(true);
@@ -98,9 +114,14 @@ void run(const std::function<void()> &call)
         note = std::make_unique<Note>();
         note->showOver(QApplication::activeWindow());
     });
-    later.start(kNoteAfterMs);
-    while (!done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!done)
+        later.start(kNoteAfterMs - kQuietWaitMs);
+    while (!done) {
+        // While the application quits, its loops return at once: wait
+        // for the call instead of spinning.
+        if (loop.exec(QEventLoop::ExcludeUserInputEvents) < 0 || QCoreApplication::closingDown())
+            waitFor(std::chrono::milliseconds(100));
+    }
     worker.join();
     note.reset();
     if (error)

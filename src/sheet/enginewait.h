@@ -25,6 +25,8 @@ bool busy();
 
 // How long a call runs before the note shows.
 constexpr int kNoteAfterMs = 400;
+// How long a call is waited for quietly before the window goes on painting.
+constexpr int kQuietWaitMs = 100;
 // The note's object name and text.
 inline const QString kNoteName = QStringLiteral("EngineBusyNote");
 inline const QString kNoteText = QStringLiteral("请稍候…正在等待表格程序");
