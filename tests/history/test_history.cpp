@@ -1,7 +1,6 @@
 // The history tab: the query and its numbering, archiving, restoring and
 // deleting receipts, the batch range dialog.
 #include "historyfixture.h"
-#include "screenshot.h"
 #include "settings/global.h"
 #include "app/orderform.h"
 #include "common/gridmodel.h"
@@ -96,8 +95,6 @@ void TestHistory::allEmptyListsEveryNamedReceiptInOrder()
     QCOMPARE(fx.statusPanel(3), QStringLiteral("30.00"));
     QCOMPARE(control<QTableView>(fx.f(), "DBGrid5")->currentIndex().row(), 0);
     QCOMPARE(fx.dialogs.count(), 0);
-    fx.pages()->setCurrentIndex(2);   // 历史单据查询
-    ShotIfAsked(fx.window.get(), QStringLiteral("history"));
 }
 
 // What the clerk looks for first, who and how much and whether it is
