@@ -26,10 +26,12 @@ find_program(MTRFEE_GZIP gzip REQUIRED)
 # The user guide, built from its Markdown text into the program folder.
 set(MTRFEE_HELP_SOURCE ${CMAKE_SOURCE_DIR}/docs/使用手册.md)
 set(MTRFEE_HELP_OUTPUT ${MTRFEE_PROGRAM_DIR}/help/index.html)
+# The pictures are embedded into the page, so a new or changed picture rebuilds it.
+file(GLOB MTRFEE_HELP_IMAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/images/*.png)
 add_custom_command(
   OUTPUT ${MTRFEE_HELP_OUTPUT}
   COMMAND ${MTRFEE_PYTHON3} ${CMAKE_SOURCE_DIR}/docs/build-help.py ${MTRFEE_HELP_SOURCE} ${MTRFEE_HELP_OUTPUT}
-  DEPENDS ${MTRFEE_HELP_SOURCE} ${CMAKE_SOURCE_DIR}/docs/build-help.py
+  DEPENDS ${MTRFEE_HELP_SOURCE} ${CMAKE_SOURCE_DIR}/docs/build-help.py ${MTRFEE_HELP_IMAGES}
   COMMENT "Building the user guide help/index.html"
   VERBATIM)
 add_custom_target(mtrfee_help ALL DEPENDS ${MTRFEE_HELP_OUTPUT})

@@ -9,6 +9,7 @@
 #include "entry/currentreceipts.h"
 #include "entry/entryfield.h"
 #include "controls.h"
+#include "screenshot.h"
 #include "testoperators.h"
 
 #include <QPushButton>
@@ -152,6 +153,10 @@ private slots:
         QVERIFY2(after == before, describe(after).constData());
         // The lists work on: batch printing still finds the list.
         QVERIFY(DemoDM().qlshz.isOpen());
+        if (!copyFails) {
+            fx.pages()->setCurrentIndex(3);   // 在线帮助
+            ShotIfAsked(fx.window.get(), QStringLiteral("help-tab"));
+        }
     }
 
     // After a restore the lists show the restored data; the history list is
