@@ -110,7 +110,14 @@ TBillingServices TBillingServices::defaults(QWidget *parent)
             shown->restart();
             box->setMaximum(std::max(total, 1));
             box->setValue(std::min(done, std::max(total, 1)));
-            return !box->wasCanceled();
+            const bool goOn = !box->wasCanceled();
+            // A finished run's box goes, and its timer with it: it must not
+            // pop up later over a question that follows the run.
+            if (done >= total) {
+                box->reset();
+                box->hide();
+            }
+            return goOn;
         };
     };
     return s;

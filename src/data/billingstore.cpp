@@ -3,6 +3,7 @@
 #include "common/apperror.h"
 #include "data/dberror.h"
 #include "data/demodm.h"
+#include "data/eventlog.h"
 #include "data/numberregister.h"
 #include "data/operators.h"
 #include "data/receiptstore.h"
@@ -171,8 +172,19 @@ void storeOpeningReadings(TDemoDM &dm, const QList<std::pair<QString, Households
 {
     Operators::require(Operators::current(), Operators::Action::Bill);
     DbTransaction tx(dm);
-    for (const auto &[name, r] : readings)
+    auto text = [](double v) { return QString::number(v, 'g', 15); };
+    for (const auto &[name, r] : readings) {
+        const Households::Readings before = Households::readings(dm, name).value_or(Households::Readings{});
         Households::saveReadings(dm, QString(), name, QString(), r);
+        // The first bill starts from these readings: the change is logged as
+        // one made on the base-data screen is.
+        if (before.electricity != r.electricity || before.water != r.water)
+            EventLog::append(dm, Households::kReadingsLogKind, QString(), QString(),
+                             {{QStringLiteral("hm"), name},
+                              {QStringLiteral("dd"), text(before.electricity) + QStringLiteral(" -> ") + text(r.electricity)},
+                              {QStringLiteral("dds"), text(before.water) + QStringLiteral(" -> ") + text(r.water)},
+                              {QStringLiteral("ly"), QStringLiteral("抄表单起始读数")}});
+    }
     tx.commit();
 }
 

@@ -15,6 +15,7 @@
 #include "testdatabase.h"
 #include "settings/global.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -461,6 +463,22 @@ private slots:
         QCOMPARE(m_tab->previewRows().size(), 0);
     }
 
+    // The real progress box of a finished run stays away: a question that
+    // follows the run (new households, opening readings) is not covered by
+    // a box that only offers 取消.
+    void finishedProgressBoxStaysAway()
+    {
+        QWidget parent;
+        const Billing::Progress progress = TBillingServices::defaults(&parent).progress(QStringLiteral("正在检查抄表数据…"));
+        QVERIFY(progress(1, 3));
+        QTest::qWait(1100);   // a run long enough for the box to show
+        QVERIFY(progress(2, 3));
+        QVERIFY(progress(3, 3));
+        QTest::qWait(100);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY2(!(qobject_cast<QProgressDialog *>(w) && w->isVisible()), "a finished run's progress box showed");
+    }
+
     // Households made by the import start from the sheet's last month.
     void importCreatesWithOpeningReadings()
     {
@@ -486,6 +504,8 @@ private slots:
         m_tab->importFile(writeFile("m.csv", csv));
         QCOMPARE(m_dialogs->texts(Dialogs::Kind::Question).size(), 1);
         QCOMPARE(TestSql::value("select printf('%g/%g', dd, dds) from hhb where hm='戊'").toString(), QStringLiteral("500/50"));
+        // Each taken reading is logged as a change of the household's readings.
+        QCOMPARE(TestSql::value("select count(*) from czrzb where lx='改读数' and nr like '%戊%'").toInt(), 1);
         QCOMPARE(TestSql::value("select printf('%g/%g', dd, dds) from hhb where hm='甲'").toString(), QStringLiteral("100/10"));
         QCOMPARE(cell(1, 4), QStringLiteral("500"));
         QCOMPARE(cell(1, 8), QStringLiteral("正常"));
