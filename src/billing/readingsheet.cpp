@@ -125,7 +125,14 @@ ColumnMap recognise(const QList<QStringList> &cells)
 {
     ColumnMap best;
     const int scan = std::min<int>(cells.size(), 10);
+    // A title row ("抄表单 2026年09月 全部社区") is one filled cell: never the
+    // headings, though its words may name a column.
+    auto isTitle = [&](int r) {
+        return std::count_if(cells[r].cbegin(), cells[r].cend(), [](const QString &c) { return !c.trimmed().isEmpty(); }) < 2;
+    };
     for (int r = 0; r < scan; ++r) {
+        if (isTitle(r))
+            continue;
         ColumnMap map;
         map.headingRow = r;
         for (int c = 0; c < cells[r].size(); ++c) {
@@ -140,8 +147,14 @@ ColumnMap recognise(const QList<QStringList> &cells)
         if (found(map) > found(best))
             best = map;
     }
-    if (best.headingRow < 0 && !cells.isEmpty())
+    if (best.headingRow < 0 && !cells.isEmpty()) {
         best.headingRow = 0;
+        for (int r = 0; r < scan; ++r)
+            if (!isTitle(r)) {
+                best.headingRow = r;
+                break;
+            }
+    }
     return best;
 }
 

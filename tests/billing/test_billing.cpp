@@ -669,26 +669,35 @@ private slots:
         QTest::addColumn<QList<QStringList>>("cells");
         QTest::addColumn<QList<int>>("columns");   // community, number, name, lastE, lastW, thisE, thisW
         QTest::addColumn<QStringList>("missing");
+        QTest::addColumn<int>("headingRow");
         QTest::newRow("our own sheet") << QList<QStringList>{{"抄表单"}, ReadingSheet::headings()}
-                                       << QList<int>{0, 1, 2, 3, 4, 5, 6} << QStringList{};
+                                       << QList<int>{0, 1, 2, 3, 4, 5, 6} << QStringList{} << 1;
         QTest::newRow("other words and order")
             << QList<QStringList>{{"姓名", "本月 水表读数", "房号", "本月电度数", "小区"}}
-            << QList<int>{4, 2, 0, -1, -1, 3, 1} << QStringList{};
+            << QList<int>{4, 2, 0, -1, -1, 3, 1} << QStringList{} << 0;
         QTest::newRow("unrecognised reading") << QList<QStringList>{{"户名", "电", "水"}}
                                               << QList<int>{-1, -1, 0, -1, -1, -1, -1}
-                                              << QStringList{QStringLiteral("本月电表数"), QStringLiteral("本月水表数")};
+                                              << QStringList{QStringLiteral("本月电表数"), QStringLiteral("本月水表数")} << 0;
         QTest::newRow("no name heading") << QList<QStringList>{{"甲", "本月电表数", "本月水表数"}}
-                                         << QList<int>{-1, -1, -1, -1, -1, 1, 2} << QStringList{QStringLiteral("户名")};
+                                         << QList<int>{-1, -1, -1, -1, -1, 1, 2} << QStringList{QStringLiteral("户名")} << 0;
+        // The title names 社区, but the headings for the mapping step are the
+        // row below it.
+        QTest::newRow("title above unknown headings")
+            << QList<QStringList>{{"抄表单 2026年09月 全部社区"}, {"A", "B", "C"}, {"甲", "1", "2"}}
+            << QList<int>{-1, -1, -1, -1, -1, -1, -1}
+            << QStringList{QStringLiteral("户名"), QStringLiteral("本月电表数"), QStringLiteral("本月水表数")} << 1;
     }
     void headings()
     {
         QFETCH(QList<QStringList>, cells);
         QFETCH(QList<int>, columns);
         QFETCH(QStringList, missing);
+        QFETCH(int, headingRow);
         const ReadingSheet::ColumnMap map = ReadingSheet::recognise(cells);
         QList<int> got(std::begin(map.column), std::end(map.column));
         QCOMPARE(got, columns);
         QCOMPARE(ReadingSheet::missingFields(map), missing);
+        QCOMPARE(map.headingRow, headingRow);
     }
 
     // The reading sheet lists every household of the community, sorted,
