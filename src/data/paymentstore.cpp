@@ -243,6 +243,13 @@ Payment refund(TDemoDM &dm, const QString &originalSjxh, const QString &reversin
 
 Arrears arrears(TDemoDM &dm, const ArrearsFilter &filter)
 {
+    // A household's debt is listed (and filtered) under the community it
+    // belongs to now: a household moved to another community takes its
+    // unpaid bills along in the list, while the stored receipts keep the
+    // community they were issued under. A receipt of no stored household
+    // stays under its own.
+    static const QString kCommunityNow =
+        QStringLiteral("coalesce((select h.cmc from hhb h where h.hm = r.bhmc and h.cmc <> '' order by h.iid limit 1), r.cmc)");
     TNamedQuery::Binds binds;
     QString pattern = filter.household;
     pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
@@ -261,7 +268,7 @@ Arrears arrears(TDemoDM &dm, const ArrearsFilter &filter)
             binds.append({name + suffix, value});
         };
         if (!filter.cmc.isEmpty())
-            add(QStringLiteral("cmc= :p"), QStringLiteral("cmc"), filter.cmc);
+            add(kCommunityNow + QStringLiteral(" = :p"), QStringLiteral("cmc"), filter.cmc);
         if (!filter.household.isEmpty()) {
             add(QStringLiteral("(bhh= :p"), QStringLiteral("bhh"), filter.household);
             w += QStringLiteral(" or bhmc like :bhmc%1 escape '\\')").arg(suffix);
@@ -273,10 +280,10 @@ Arrears arrears(TDemoDM &dm, const ArrearsFilter &filter)
             add(periodExpr + QStringLiteral(" <= :p"), QStringLiteral("p2"), filter.toPeriod);
         return w;
     };
-    const QString cols = QStringLiteral("select cmc, bhh, bhmc, nf, yf, sjxh, lbmc, cost, %1 as archived,"
-                                         " cast(nf as integer) as nfi, cast(yf as integer) as yfi from %2");
-    const QString sql = cols.arg(QStringLiteral("0"), Receipts::kCurrentTable) + where(QStringLiteral("_c"))
-        + QStringLiteral(" union all ") + cols.arg(QStringLiteral("1"), Receipts::kHistoryTable)
+    const QString cols = QStringLiteral("select %3 as cmc, bhh, bhmc, nf, yf, sjxh, lbmc, cost, %1 as archived,"
+                                         " cast(nf as integer) as nfi, cast(yf as integer) as yfi from %2 r");
+    const QString sql = cols.arg(QStringLiteral("0"), Receipts::kCurrentTable, kCommunityNow) + where(QStringLiteral("_c"))
+        + QStringLiteral(" union all ") + cols.arg(QStringLiteral("1"), Receipts::kHistoryTable, kCommunityNow)
         + where(QStringLiteral("_h"))
         + QStringLiteral(" order by cmc, bhh, bhmc, nfi, yfi, sjxh");
 

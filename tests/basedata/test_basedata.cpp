@@ -263,7 +263,14 @@ private slots:
         byHousehold.household = QStringLiteral("张三");
         const Payments::Arrears arrears = Payments::arrears(DemoDM(), byHousehold);
         QCOMPARE(arrears.count, 1);
-        QCOMPARE(arrears.lines.value(0).cmc, QStringLiteral("温州"));   // where it was billed
+        // Listed under the community the household belongs to now, and found
+        // by that community's filter; the receipt itself keeps 温州.
+        QCOMPARE(arrears.lines.value(0).cmc, QStringLiteral("阳光小区"));
+        Payments::ArrearsFilter byCommunity;
+        byCommunity.cmc = QStringLiteral("阳光小区");
+        QCOMPARE(Payments::arrears(DemoDM(), byCommunity).total, 42.5);
+        byCommunity.cmc = QStringLiteral("温州");
+        QCOMPARE(Payments::arrears(DemoDM(), byCommunity).count, 0);
         QCOMPARE(arrears.total, 42.5);
         // Kept receipts keep the household too.
         fx.selectRow(control<QTableView>(fx.f(), "DBGrid1"), 0);
