@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 
 namespace BillingRun {
@@ -38,37 +37,6 @@ QList<QStringList> readCells(const QString &path)
 bool writeCells(const QString &path, const QList<QStringList> &cells)
 {
     return RowSheet::save(path, cells);
-}
-
-QByteArray csvText(const QList<QStringList> &cells)
-{
-    QString text;
-    for (const QStringList &row : cells) {
-        QStringList fields;
-        fields.reserve(row.size());
-        for (const QString &f : row) {
-            const bool quote = f.contains(QLatin1Char(',')) || f.contains(QLatin1Char('"')) || f.contains(QLatin1Char('\n'))
-                || f.contains(QLatin1Char('\r')) || (!f.isEmpty() && (f.front().isSpace() || f.back().isSpace()));
-            fields.append(quote ? QLatin1Char('"') + QString(f).replace(QLatin1Char('"'), QStringLiteral("\"\""))
-                                      + QLatin1Char('"')
-                                : f);
-        }
-        text += fields.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-    }
-    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-}
-
-bool writeList(const QString &path, const QList<QStringList> &cells)
-{
-    if (QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) != 0)
-        return writeCells(path, cells);
-    if (QFileInfo::exists(path)
-        && !Dialogs::question(QStringLiteral("文件%1已经存在，要替换它吗？").arg(QDir::toNativeSeparators(path))))
-        return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(csvText(cells)) < 0 || !f.commit())
-        throw AppError(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), f.errorString()));
-    return true;
 }
 
 QString priceText(const QString &price)

@@ -18,19 +18,10 @@ namespace BillingRun {
 // when the engine is needed and missing).
 QList<QStringList> readCells(const QString &path);
 
-// Writes the cells as a new workbook at path (.xlsx, .ods or .xls) through
-// the spreadsheet engine, the safe way of RowSheet::save; false when nothing
-// was written (too many rows, or the operator kept an existing file).
+// Writes the cells as a list file at path (.xlsx, .csv, .ods or .xls) the
+// safe way of RowSheet::save; false when nothing was written (too many rows,
+// or the operator kept an existing file).
 bool writeCells(const QString &path, const QList<QStringList> &cells);
-
-// Writes a list (a headings row and rows of texts) at path: .csv as UTF-8
-// text (with its mark, so spreadsheet programs read it as such), the others
-// as writeCells does. False when nothing was written (the operator kept an
-// existing file, or the format cannot hold the rows).
-bool writeList(const QString &path, const QList<QStringList> &cells);
-// The cells as comma-separated text: fields with commas, quotes, line
-// breaks or blanks at either end quoted, lines ended by CR LF.
-QByteArray csvText(const QList<QStringList> &cells);
 
 // A unit price as the question before the bills names it: at least two
 // decimals ("0.52", "3.20", "0.565"); a text that is no number as it is.

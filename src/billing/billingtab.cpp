@@ -505,7 +505,7 @@ void TBillingTab::exportPreview()
             path += QStringLiteral(".xlsx");
         QList<QStringList> cells{BillingRun::previewFields()};
         cells += shownLines();
-        if (!BillingRun::writeList(path, cells))
+        if (!BillingRun::writeCells(path, cells))
             return;
         Dialogs::message(QStringLiteral("预览已导出：%1（%2行）").arg(QDir::toNativeSeparators(path)).arg(cells.size() - 1));
     });
