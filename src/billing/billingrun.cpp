@@ -11,7 +11,6 @@
 #include "text/numtext.h"
 #include "text/textlimits.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
