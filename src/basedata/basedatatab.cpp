@@ -161,6 +161,9 @@ void TBaseDataTab::applyRole()
           ui->SpeedButton18, ui->cSetRole, ui->cResetPassword},
          Operators::Action::ManageEmployees);
     gate({ui->cPrice, ui->cWaterPrice, ui->cSavePrices}, Operators::Action::ChangePrices);
+    gate({ui->cCommunity, ui->Edit6, ui->Edit7, ui->cLastElectricity, ui->cLastWater, ui->cArea, ui->cPersons, ui->cPhone,
+          ui->SpeedButton11, ui->SpeedButton12},
+         Operators::Action::EditHouseholds);
 }
 
 TBaseDataServices TBaseDataServices::defaults(QWidget *parent)

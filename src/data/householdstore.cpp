@@ -3,6 +3,7 @@
 #include "data/community.h"
 #include "data/demodm.h"
 #include "data/eventlog.h"
+#include "data/operators.h"
 #include "data/receiptrow.h"
 #include "data/receiptstore.h"
 #include "text/pinyin.h"
@@ -118,6 +119,8 @@ QString readingText(double value)
 
 void save(TDemoDM &dm, const Household &h)
 {
+    // The stored readings decide a household's next bill.
+    Operators::require(Operators::current(), Operators::Action::EditHouseholds);
     TNamedQuery &q = dm.qcx;
     q.openWith(QStringLiteral("select hh, cmc, dd, dds from hhb where hm= :hm order by iid"), {{"hm", h.name}});
     struct Stored
@@ -198,6 +201,7 @@ ReceiptCounts receiptCounts(TDemoDM &dm, const QString &name)
 
 void remove(TDemoDM &dm, qint64 iid)
 {
+    Operators::require(Operators::current(), Operators::Action::EditHouseholds);
     dm.qup.run(QStringLiteral("delete from hhb where iid= :iid"), {{"iid", iid}});
 }
 

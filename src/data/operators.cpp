@@ -30,6 +30,7 @@ QString actionText(Action action)
     case Action::ArchiveReceipts: return QStringLiteral("转入历史单据");
     case Action::AllTakings: return QStringLiteral("查看所有收款人的收费日报");
     case Action::Register: return QStringLiteral("查看收据号码使用情况和核对日志");
+    case Action::EditHouseholds: return QStringLiteral("修改住户资料");
     case Action::ManageEmployees: return QStringLiteral("维护职员");
     case Action::ChangePrices: return QStringLiteral("修改单价和费用");
     case Action::Backup: return QStringLiteral("备份数据");
@@ -69,6 +70,7 @@ bool allows(Role role, Action action)
         switch (action) {
         case A::EnterReceipt: case A::ModifyReceipt: case A::VoidOwnReceipt: case A::TakePayment:
         case A::UndoOwnPayment: case A::Reprint: case A::Bill: case A::ArchiveReceipts: case A::Backup:
+        case A::EditHouseholds:
             return true;
         default:
             return false;

@@ -39,6 +39,7 @@ enum class Action {
     ArchiveReceipts,   // move the current receipts to the history
     AllTakings,        // the takings of every payee
     Register,          // the number register and the log check
+    EditHouseholds,    // the households' data in base data (community, readings)
     ManageEmployees,
     ChangePrices,      // unit prices and the households' fees
     Backup,

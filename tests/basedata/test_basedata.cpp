@@ -934,31 +934,56 @@ private slots:
         ShotIfAsked(fx.f(), QStringLiteral("basedata-roles"));
     }
 
-    // The employees' and the prices' controls follow the operator's role:
-    // as the tab is made, and when another employee logs in. 密码修改 and
-    // the households stay for everyone.
+    // The accountant who reaches the household store anyway is refused, and
+    // nothing changes; a clerk may keep the households.
+    void householdStoreRefusesTheAccountant()
+    {
+        TestDatabase db;
+        TestSql::exec(QStringLiteral("insert into hhb(hh,hm,cmc,dd,dds) values('1-101','张三','温州',10,1)"));
+        const qint64 iid = TestSql::value("select iid from hhb").toLongLong();
+        const auto before = TestSql::snapshot({"hhb", "czrzb"});
+        {
+            AsOperator finance(QStringLiteral("钱会计"), Role::Finance);
+            QVERIFY_THROWS_EXCEPTION(AppError, Households::save(DemoDM(), QStringLiteral("1-102"), QStringLiteral("张三"),
+                                                                QStringLiteral("东区")));
+            QVERIFY_THROWS_EXCEPTION(AppError, Households::remove(DemoDM(), iid));
+            QCOMPARE(TestSql::snapshot({"hhb", "czrzb"}), before);
+        }
+        AsOperator clerk(QStringLiteral("小李"), Role::Clerk);
+        Households::save(DemoDM(), QStringLiteral("1-102"), QStringLiteral("张三"), QStringLiteral("东区"));
+        QCOMPARE(TestSql::value("select cmc from hhb where hm='张三'").toString(), QStringLiteral("东区"));
+    }
+
+    // The employees', the prices' and the households' controls follow the
+    // operator's role: as the tab is made, and when another employee logs
+    // in. 密码修改 stays for everyone; the households' data (their readings
+    // decide the next bill) is not the accountant's.
     void controlsFollowTheRole_data()
     {
         QTest::addColumn<Role>("role");
         QTest::addColumn<bool>("employees");
         QTest::addColumn<bool>("prices");
-        QTest::newRow("administrator") << Role::Admin << true << true;
-        QTest::newRow("clerk") << Role::Clerk << false << false;
-        QTest::newRow("finance") << Role::Finance << false << false;
+        QTest::addColumn<bool>("households");
+        QTest::newRow("administrator") << Role::Admin << true << true << true;
+        QTest::newRow("clerk") << Role::Clerk << false << false << true;
+        QTest::newRow("finance") << Role::Finance << false << false << false;
     }
     void controlsFollowTheRole()
     {
         QFETCH(Role, role);
         QFETCH(bool, employees);
         QFETCH(bool, prices);
+        QFETCH(bool, households);
         const char *const employeeControls[] = {"Edit10", "Edit11", "ComboBox1", "Edit12", "Edit13", "cRole",
                                                 "SpeedButton17", "SpeedButton18", "cSetRole", "cResetPassword"};
         const char *const priceControls[] = {"cPrice", "cWaterPrice", "cSavePrices"};
-        const char *const everyone[] = {"SpeedButton25", "SpeedButton11", "Edit6",    "cCommunity", "cLastElectricity",
-                                        "cLastWater",    "cArea",         "cPersons", "cPhone",     "cbdy"};
+        const char *const householdControls[] = {"SpeedButton11", "SpeedButton12", "Edit6",    "Edit7", "cCommunity",
+                                                 "cLastElectricity", "cLastWater", "cArea", "cPersons", "cPhone"};
+        const char *const everyone[] = {"SpeedButton25", "cbdy"};
         const auto check = [&](QWidget *tab, Role as) {
             const bool mayEmployees = as == Role::Admin ? true : employees;
             const bool mayPrices = as == Role::Admin ? true : prices;
+            const bool mayHouseholds = as == Role::Admin ? true : households;
             for (const char *name : employeeControls) {
                 QWidget *c = control<QWidget>(tab, name);
                 QVERIFY2(c->isEnabled() == mayEmployees, name);
@@ -970,6 +995,12 @@ private slots:
                 QVERIFY2(c->isEnabled() == mayPrices, name);
                 if (!mayPrices)
                     QCOMPARE(c->toolTip(), Operators::refusalText(as, Operators::Action::ChangePrices));
+            }
+            for (const char *name : householdControls) {
+                QWidget *c = control<QWidget>(tab, name);
+                QVERIFY2(c->isEnabled() == mayHouseholds, name);
+                if (!mayHouseholds)
+                    QCOMPARE(c->toolTip(), Operators::refusalText(as, Operators::Action::EditHouseholds));
             }
             for (const char *name : everyone)
                 QVERIFY2(control<QWidget>(tab, name)->isEnabled(), name);
