@@ -1,5 +1,7 @@
 #include "basedata/householdform.h"
 
+#include "text/textlimits.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -7,14 +9,6 @@
 namespace HouseholdForm {
 
 namespace {
-
-bool hasControlCharacters(const QString &text)
-{
-    for (const QChar c : text)
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            return true;
-    return false;
-}
 
 // A number not below 0 (nullopt for an empty text); `ok` false when the
 // text is no such number.
@@ -57,7 +51,7 @@ Result parse(const Texts &typed)
     } texts[] = {{t.community, Field::Community, "社区"}, {t.name, Field::Name, "户名"},
                  {t.number, Field::Number, "户号"},       {t.phone, Field::Phone, "电话"}};
     for (const auto &x : texts)
-        if (hasControlCharacters(x.text))
+        if (HasControlCharacters(x.text))
             return refuse(x.field, QStringLiteral("%1中含有控制字符，请重新输入。").arg(QString::fromUtf8(x.caption)));
 
     Households::Household h;

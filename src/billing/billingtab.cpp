@@ -267,10 +267,6 @@ bool TBillingTab::checkPeriod()
 
 // ---------------------------------------------------------------- reading sheet
 
-static QString sheetTitle(const QString &year, const QString &month, const QString &community)
-{
-    return ReadingSheet::title(year, month, community);
-}
 
 // The households of the sheet for the period and community shown; empty,
 // with the operator told, when there are none.
@@ -295,7 +291,7 @@ void TBillingTab::saveReadingSheet()
             return;
         if (QFileInfo(path).suffix().isEmpty())
             path += QStringLiteral(".xlsx");
-        if (!BillingRun::writeCells(path, ReadingSheet::sheetRows(households, sheetTitle(year(), month(), community()))))
+        if (!BillingRun::writeCells(path, ReadingSheet::sheetRows(households, ReadingSheet::title(year(), month(), community()))))
             return;
         Dialogs::message(QStringLiteral("抄表单已保存：%1（%2户）").arg(QDir::toNativeSeparators(path)).arg(households.size()));
     });

@@ -57,13 +57,6 @@ namespace {
 
 // The control characters in text (line breaks, tabs and the like), which a
 // typed field never takes.
-bool hasControlCharacters(const QString &text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) {
-        return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-    });
-}
-
 // An opening reading cell: empty is 0.
 std::optional<double> openingValue(const QString &text)
 {
@@ -92,7 +85,7 @@ QString newHouseholdRefusal(const SheetRow &row)
         const int limit = Schema::textSize(QStringLiteral("hhb"), QLatin1String(f.column));
         if (limit > 0 && f.text.size() > limit)
             return QStringLiteral("%1超过%2个字符，不能新建住户").arg(f.caption).arg(limit);
-        if (hasControlCharacters(f.text))
+        if (HasControlCharacters(f.text))
             return QStringLiteral("%1含有控制字符（如换行），不能新建住户").arg(f.caption);
     }
     const struct

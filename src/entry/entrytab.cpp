@@ -177,11 +177,6 @@ void TEntryTab::setBillingPeriod(int year, int month)
     ui->cbyf->setEditText(QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0')));
 }
 
-void TEntryTab::setAreaText(const QString &area)
-{
-    ui->edit2->setEditText(area);
-}
-
 QString TEntryTab::receiptCommunity() const
 {
     const QString name = ui->edit41->currentText();

@@ -104,8 +104,6 @@ public:
     ShownReceipt shownReceipt() const;
     // Every field back to its start (as a new receipt after a save starts).
     void resetFields(const TReceiptFields::StartValues &values);
-    // Sets the hidden area field (its change rules run).
-    void setAreaText(const QString &area);
     // The community the receipt on the form is stored under: a loaded
     // receipt keeps the one it was issued under while it names the same
     // household; otherwise the community of the stored household of that

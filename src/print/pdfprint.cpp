@@ -2,7 +2,6 @@
 
 #include "common/apperror.h"
 #include "print/defaultprinter.h"
-#include "sheet/rowsheet.h"
 #include "sheet/spreadsheetengine.h"
 
 #include <QFileInfo>
@@ -45,11 +44,6 @@ int printFirstSheet(const QString &workbookPath)
     return print(QFileInfo(workbookPath).fileName(), QStringLiteral("receipt.pdf"), [&](const QString &pdf) {
         SpreadsheetEngine::open(workbookPath)->exportFirstSheetPdf(pdf);
     });
-}
-
-int printRows(const QList<QStringList> &rows, const QString &title)
-{
-    return print(title, QStringLiteral("list.pdf"), [&](const QString &pdf) { RowSheet::exportPdf(rows, pdf); });
 }
 
 } // namespace PdfPrint

@@ -53,9 +53,4 @@ int print(const QString &title, const QString &pdfName, const Render &write);
 // workbook's file name. Throws EngineUnavailable / AppError.
 int printFirstSheet(const QString &workbookPath);
 
-// Prints the rows (cell texts from A1, see RowSheet) as one job titled
-// `title`; returns the job's number. Throws AppError when there is no
-// default printer, and as the engine does.
-int printRows(const QList<QStringList> &rows, const QString &title);
-
 } // namespace PdfPrint

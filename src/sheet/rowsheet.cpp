@@ -207,11 +207,4 @@ bool saveWith(const QString &path, const QList<QStringList> &rows, const Columns
     return true;
 }
 
-void exportPdf(const QList<QStringList> &rows, const QString &pdfPath, const Columns &columns)
-{
-    const std::unique_ptr<SpreadsheetWorkbook> book = SpreadsheetEngine::createBlank();
-    book->setValues(1, 1, engineValues(rows, columns));
-    book->exportPdf(pdfPath, SpreadsheetEngine::callTimeoutMs() + 10 * int(rows.size()));
-}
-
 } // namespace RowSheet

@@ -7,8 +7,8 @@
 #include <initializer_list>
 #include <utility>
 
-// A list (rows of cell texts from A1) written as a spreadsheet file, or
-// rendered as a PDF file for printing (see PdfPrint::printRows).
+// A list (rows of cell texts from A1) written as a spreadsheet file (lists
+// are printed through their templates, see ListPrint).
 //
 // Which cells are numbers is decided by column, never by the look of the
 // text: a household number "0012" or "1-101" stays text. The columns are
@@ -69,9 +69,6 @@ bool plainNumber(const QString &text, double *value);
 bool save(const QString &path, const QList<QStringList> &rows);
 // The same with a column table of the caller's.
 bool saveWith(const QString &path, const QList<QStringList> &rows, const Columns &columns);
-
-// Writes the rows as a PDF file at pdfPath (through the engine).
-void exportPdf(const QList<QStringList> &rows, const QString &pdfPath, const Columns &columns = Columns::standard());
 
 // Writes the rows into a file of a format written directly (DirectSheet),
 // at path as it is: no questions, no temporary file.

@@ -41,3 +41,11 @@ QString ElidedForMessage(const QString &text, int maxChars)
     const int tail = maxChars - 1 - head;
     return text.left(head) + QChar(0x2026) + text.right(tail);
 }
+
+bool HasControlCharacters(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return true;
+    return false;
+}

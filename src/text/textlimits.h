@@ -16,6 +16,10 @@ QString OutsideGbkMessage(const QString &caption, const QString &outside);
 // most 15 digits before the point.
 bool FitsMoneyColumn(double value);
 
+// True when the text holds a control character or a line or paragraph
+// separator: none of them belongs in a name, number or community.
+bool HasControlCharacters(const QString &text);
+
 // The text cut to at most `maxChars` characters for a message: its start
 // and its end joined by "…". Shorter texts stay as they are.
 QString ElidedForMessage(const QString &text, int maxChars = 40);
