@@ -2,7 +2,8 @@
 // focus, as its 关闭 button does; other keys leave it open.
 #include "print/receiptpreview.h"
 
-#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -34,7 +35,12 @@ private slots:
         QFETCH(bool, closes);
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("receipt.pdf"));
-        QFile(pdf).open(QIODevice::WriteOnly);   // no pages: the keys are what counts
+        {
+            // One blank page: the keys are what counts. (A file QtPdf cannot
+            // read would do as well, but its failed load leaks in Qt 6.4.)
+            QPdfWriter writer(pdf);
+            QPainter painter(&writer);
+        }
         QPointer<TReceiptPreview> preview = new TReceiptPreview(pdf, QStringLiteral("NO.00000001"));
         preview->show();
         QVERIFY(QTest::qWaitForWindowExposed(preview));
