@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/namedquery.h"
+#include "settings/dbconnection.h"
 
 #include <QString>
 #include <functional>
@@ -22,8 +23,20 @@ public:
 
     static TDemoDM *instance();   // the process's data module, or nullptr
 
-    // The database file in the program's folder.
+    // The database file in the program's folder (or the file the
+    // connection names).
     static QString databasePath();
+
+    // Where open() connects: by default the SQLite file in the program's
+    // folder. The program sets it at start from its settings file or from
+    // "--database URL"; it applies to every later open().
+    static void setConnection(const DbConnection &connection);
+    static DbConnection connection();
+    // Whether a connection can be made there and reaches a database of this
+    // program (or an empty one that open() would set up); the reason when
+    // not. Touches nothing, uses a connection of its own.
+    static bool tryConnection(const DbConnection &connection, QString *error);
+    bool isServer() const { return connection().isServer(); }
 
     // Opens the connection. A missing (or zero-byte) file is created with the
     // full schema and initial rows, readable by its owner only, unless the
