@@ -1,6 +1,9 @@
 #include "data/dberror.h"
 
+#include "data/sqlengine.h"
+
 #include <QRegularExpression>
+#include <atomic>
 #include <QSqlError>
 
 namespace DbError {
@@ -82,8 +85,29 @@ QString originalText(const QSqlError &error, const QString &statement)
     return text;
 }
 
+namespace {
+std::atomic<bool> g_lost{false};
+} // namespace
+
+bool connectionLost()
+{
+    return g_lost.load();
+}
+
+void setConnectionLost(bool lost)
+{
+    g_lost.store(lost);
+}
+
 AppError error(const QSqlError &e, const QString &statement)
 {
+    // A server that went away: the operation ends here with nothing stored
+    // (the server rolls back what it had), and the data module connects
+    // again before the next one.
+    if (SqlEngine::isConnectionLost(e)) {
+        setConnectionLost(true);
+        return AppError(kConnectionLost, originalText(e, statement));
+    }
     // A trigger of the schema that refuses a change (the log is never
     // changed) says why in the program's own words.
     if (code(e) == kConstraintTrigger && !e.databaseText().trimmed().isEmpty())

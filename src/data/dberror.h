@@ -16,6 +16,11 @@ namespace DbError {
 // What a desk is told when the server did not grant a lock in time: another
 // desk holds it (a save, a billing run, an archive).
 inline const QString kServerBusy = QStringLiteral("另一台电脑正在保存收据，请稍后再试");
+// Whether a statement failed because the server connection broke (set by
+// error()); the data module then connects again before its next operation.
+bool connectionLost();
+void setConnectionLost(bool lost);
+
 // What a desk is told when the connection to the server broke during an
 // operation: nothing of it was stored.
 inline const QString kConnectionLost = QStringLiteral(

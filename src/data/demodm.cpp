@@ -397,9 +397,21 @@ void TDemoDM::runPlain(const QString &sql)
         throw DbError::error(q.lastError(), sql);
 }
 
+void TDemoDM::reconnectIfLost()
+{
+    if (!DbError::connectionLost() || m_depth > 0 || !g_connection.isServer())
+        return;
+    DbError::setConnectionLost(false);
+    if (!open()) {
+        DbError::setConnectionLost(true);
+        throw AppError(DbError::kConnectionLost, m_lastError);
+    }
+}
+
 void TDemoDM::begin()
 {
     if (m_depth == 0) {
+        reconnectIfLost();
         // A full check reading in the background holds a read lock the
         // commit would have to wait for: it stops and starts again later.
         DatabaseFile::BackgroundCheck::writerStarts();

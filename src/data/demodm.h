@@ -105,6 +105,11 @@ public:
     // Money columns keep four decimals.
     static double money(double value);
 
+    // After the server connection broke (DbError::connectionLost()), opens it
+    // again; nothing when it did not break or a transaction is still open.
+    // Throws AppError when the server is still out of reach.
+    void reconnectIfLost();
+
     // Transactions; nested calls become savepoints. Prefer DbTransaction.
     void begin();
     void commit();

@@ -260,6 +260,14 @@ void applyFrom(QSqlDatabase &db, int from)
             for (const QString &sql : SqlEngine::prepareEmpty(kind))
                 run(db, sql);
             from = SqlEngine::schemaVersion(db);
+            // An upgrade changes tables other desks are using: only with
+            // none of them connected.
+            if (from > 0 && from < all.size()) {
+                const QList<SqlEngine::Session> others = SqlEngine::otherSessions(db);
+                if (!others.isEmpty())
+                    throw AppError(QStringLiteral("数据库需要升级，但还有其他电脑连接着它。请让这些电脑先退出本程序，再重新启动：\n%1")
+                                       .arg(SqlEngine::describeSessions(others)));
+            }
         }
         for (qsizetype v = from; v < all.size(); ++v) {
             if (all[v].statements)

@@ -150,4 +150,29 @@ bool isUniqueViolation(const QSqlError &error)
            || error.nativeErrorCode() == QLatin1String("1555") || error.databaseText().contains(QLatin1String("UNIQUE constraint failed"));
 }
 
+QList<Session> otherSessions(QSqlDatabase &db)
+{
+    if (of(db) == Kind::SQLite)
+        return {};
+    QSqlQuery q(db);
+    const QString sql = QStringLiteral(
+        "SELECT usename, coalesce(host(client_addr), '本机'), to_char(backend_start, 'YYYY-MM-DD HH24:MI:SS'), state"
+        " FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()"
+        " AND application_name = 'mtrfee' ORDER BY backend_start");
+    if (!q.exec(sql))
+        throw DbError::error(q.lastError(), sql);
+    QList<Session> out;
+    while (q.next())
+        out << Session{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
+    return out;
+}
+
+QString describeSessions(const QList<Session> &sessions)
+{
+    QStringList lines;
+    for (const Session &s : sessions)
+        lines << QStringLiteral("%1（%2，%3 起）").arg(s.user, s.address, s.since);
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace SqlEngine

@@ -66,4 +66,19 @@ bool isConnectionLost(const QSqlError &error);
 // same key: the second is refused).
 bool isUniqueViolation(const QSqlError &error);
 
+// The other desks connected to the same server database (this program's
+// sessions other than the caller's): who, from where, since when, as the
+// "当前连接" list shows them. Always empty on SQLite, where a file has no
+// list of its readers.
+struct Session
+{
+    QString user;
+    QString address;
+    QString since;   // yyyy-MM-dd hh:mm:ss
+    QString state;   // idle, active, idle in transaction
+};
+QList<Session> otherSessions(QSqlDatabase &db);
+// One line per session, for messages.
+QString describeSessions(const QList<Session> &sessions);
+
 } // namespace SqlEngine
