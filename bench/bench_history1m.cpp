@@ -312,8 +312,8 @@ const Bench::Register historyExport65k(QStringLiteral("history-export-65k"), [] 
                       bareExec(QStringLiteral(
                           "select coalesce(n.xh, 0),h.sjxh,h.nf,h.yf,h.bhmc,h.bhh,h.sccjd,h.bccjd,h.shsld,h.cjdl,h.dj,h.jed,"
                           "h.sccjds,h.bccjds,h.shsls,h.cjdls,h.djs,h.jes,h.qtfy,h.fzfy,h.cost,h.cmc,h.cbr,h.skr,h.rq"
-                          " from P_ORDERDBAK h left join listed_history n on n.iid = h.iid where h.bhmc like '%'"
-                          " order by h.nf,h.yf,h.bhmc"));
+                          " from P_ORDERDBAK h left join %1 n on n.iid = h.iid where h.bhmc like '%'"
+                          " order by h.nf,h.yf,h.bhmc").arg(ListNumbers::historyTable()));
                   }));
     SpreadsheetEngine::shutdown();
     Dialogs::setHandler(nullptr);

@@ -86,7 +86,7 @@ bool openList(TDemoDM &dm, TNamedQuery &list, const Filter &filter, Totals *tota
         prepare(list,
                 QStringLiteral("select %1 from %2 n join %3 h on h.iid = n.iid order by n.xh limit 1")
                     .arg(ListNumbers::receiptColumns(QStringLiteral("h"), QStringLiteral("n.xh")),
-                         ListNumbers::kHistoryTable, Receipts::kHistoryTable),
+                         ListNumbers::historyTable(), Receipts::kHistoryTable),
                 {});
     else
         prepare(list,
@@ -117,7 +117,7 @@ NumberedRows numberedRows(qint64 first, qint64 last)
                                   " from %3 n join %4 h on h.iid = n.iid"
                                   " where n.xh between :wfirst and :wlast order by n.xh")
                        .arg(ListNumbers::receiptColumns(QStringLiteral("h"), QStringLiteral("n.xh")), kRegisterState,
-                            ListNumbers::kHistoryTable, Receipts::kHistoryTable)))
+                            ListNumbers::historyTable(), Receipts::kHistoryTable)))
         throw DbError::error(q.lastError());
     q.bindValue(QStringLiteral(":wfirst"), first);
     q.bindValue(QStringLiteral(":wlast"), last);
@@ -177,7 +177,7 @@ void openExport(TNamedQuery &query, const Filter &filter)
                 " ,h.sccjds as 上月抄水量,h.bccjds as 本月抄水量,h.shsls as 损耗水费量,h.cjdls as 用水量,h.djs as 水费单价,h.jes as 水费,"
                 "h.qtfy as 其它费用,h.fzfy as 房租费用,h.cost as 总金额,h.cmc as 区域,h.cbr as 抄表人,h.skr as 收款人 ,h.rq as 填表日期 "
                 "from P_ORDERDBAK h left join %2 n on n.iid = h.iid where %1 order by h.nf,h.yf,h.bhmc ")
-                .arg(c.sql, ListNumbers::kHistoryTable),
+                .arg(c.sql, ListNumbers::historyTable()),
             c.binds);
     query.open();
 }

@@ -11,13 +11,14 @@
 // own, and listing rows writes nothing another desk could wait for.
 //
 // The history list keeps its numbers in a table of the connection's own
-// (xh: the number, iid, amount: the receipt's total), made afresh by each query that finds rows; the lists
-// of the current and of the voided receipts number their rows as they are
-// read.
+// (xh: the number, iid, amount: the receipt's total), filled afresh by each
+// query that finds rows; the lists of the current and of the voided
+// receipts number their rows as they are read.
 namespace ListNumbers {
 
-// The connection's table of the history list's numbers.
-inline const QString kHistoryTable = QStringLiteral("listed_history");
+// The connection's table that holds the history list's last numbers
+// (xh, iid, amount).
+QString historyTable();
 
 using Binds = QList<QPair<QString, QVariant>>;
 

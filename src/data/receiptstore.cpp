@@ -195,7 +195,7 @@ std::optional<ReceiptRow> historyBySortNumber(TDemoDM &dm, qint64 pxxh)
     ListNumbers::ensureHistoryTable();
     TNamedQuery &q = dm.qlsmx;
     q.openWith(QStringLiteral("select %1 from %2 n join P_ORDERDBAK h on h.iid = n.iid where n.xh= :xh")
-                   .arg(ListNumbers::receiptColumns(QStringLiteral("h"), QStringLiteral("n.xh")), ListNumbers::kHistoryTable),
+                   .arg(ListNumbers::receiptColumns(QStringLiteral("h"), QStringLiteral("n.xh")), ListNumbers::historyTable()),
                {{"xh", pxxh}});
     std::optional<ReceiptRow> row;
     if (!q.isEmpty())
@@ -209,7 +209,7 @@ qint64 historyInSortRange(TDemoDM &dm, qint64 first, qint64 last)
     ListNumbers::ensureHistoryTable();
     return dm.qlsmx.count(QStringLiteral("select count(*) as expr1001 from %1 n join P_ORDERDBAK h on h.iid = n.iid"
                                          " where n.xh between :a and :b")
-                              .arg(ListNumbers::kHistoryTable),
+                              .arg(ListNumbers::historyTable()),
                           {{"a", first}, {"b", last}});
 }
 

@@ -298,6 +298,30 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("otherdesk"));
     }
 
+    // A query while another list of the desk is still being read (a long
+    // list the grid reads in pieces keeps its statement open): the numbers
+    // are replaced all the same, and that list reads on.
+    void queryWhileAnotherListIsRead()
+    {
+        TestDatabase db;
+        TDemoDM &dm = *db.dm;
+        const QList<Row> rows = seedHistory();
+        QSqlQuery reading(QSqlDatabase::database(TDemoDM::kConnectionName));
+        reading.setForwardOnly(true);
+        QVERIFY(reading.exec(QStringLiteral("select sjxh from P_ORDERDBAK order by iid")));
+        QVERIFY(reading.next());
+        for (const QString &year : {QStringLiteral("2023"), QStringLiteral("2024"), QStringLiteral("2023")}) {
+            HistoryQuery::Totals totals;
+            QVERIFY(HistoryQuery::openList(dm, dm.qlshz, filter(QString(), year), &totals));
+            const QList<Row> listed = reference(rows, QString(), year, QString());
+            QCOMPARE(deskView(dm, totals, 1, 3), referenceView(listed, 1, 3));
+        }
+        int read = 1;
+        while (reading.next())
+            ++read;
+        QCOMPARE(read, int(rows.size()));
+    }
+
     // Two desks on one file query different results at once (each while
     // the other's numbers stand): each one's list, count, total and batch
     // range are its own.

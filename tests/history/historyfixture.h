@@ -73,7 +73,7 @@ struct Fixture : MainWindowFixture
         ListNumbers::ensureHistoryTable();
         return pairs(QStringLiteral("select h.sjxh as sjxh, coalesce(n.xh, 0) as v from P_ORDERDBAK h"
                                     " left join %1 n on n.iid = h.iid order by h.sjxh")
-                         .arg(ListNumbers::kHistoryTable));
+                         .arg(ListNumbers::historyTable()));
     }
     // (sjxh, the sort index the row stores) of every history row, by serial number.
     QList<QPair<QString, int>> storedSortIndexes() const

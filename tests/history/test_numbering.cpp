@@ -145,7 +145,7 @@ std::map<qint64, QVariant> desksNumbers()
     std::map<qint64, QVariant> out;
     TNamedQuery &q = DemoDM().qcx;
     q.openWith(QStringLiteral("select h.iid as iid, coalesce(n.xh, 0) as xh from P_ORDERDBAK h left join %1 n on n.iid = h.iid")
-                   .arg(ListNumbers::kHistoryTable));
+                   .arg(ListNumbers::historyTable()));
     for (bool more = q.first(); more; more = q.next())
         out[q.value(QStringLiteral("iid")).toLongLong()] = q.value(QStringLiteral("xh")).toLongLong();
     q.close();
