@@ -63,8 +63,8 @@ const Bench::Register renumberHistory(QStringLiteral("renumber-history"), [] {
         QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName));
         q.exec(QStringLiteral("create temp table if not exists bare_numbers (xh integer primary key, iid bigint, amount numeric)"));
         q.exec(QStringLiteral("delete from bare_numbers"));
-        q.exec(QStringLiteral("insert into bare_numbers select row_number() over (order by %1), iid, cost from P_ORDERDBAK"
-                              " where %2").arg(order, where));
+        q.exec(QStringLiteral("insert into bare_numbers(iid, amount) select iid, cost from P_ORDERDBAK where %2 order by %1")
+                   .arg(order, where));
         q.exec(QStringLiteral("select count(*), sum(amount) from bare_numbers"));
         q.next();
     };

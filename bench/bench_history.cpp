@@ -45,8 +45,8 @@ void bareQuery(const Conditions &c)
     }
     q.exec(QStringLiteral("create temp table if not exists bare_numbers (xh integer primary key, iid bigint, amount numeric)"));
     q.exec(QStringLiteral("delete from bare_numbers"));
-    q.exec(QStringLiteral("insert into bare_numbers select row_number() over (order by nf,yf,sjxh,iid), iid, cost"
-                          " from P_ORDERDBAK where %1").arg(c.where));
+    q.exec(QStringLiteral("insert into bare_numbers(iid, amount) select iid, cost from P_ORDERDBAK where %1"
+                          " order by nf,yf,sjxh,iid").arg(c.where));
     q.exec(QStringLiteral("select count(*), sum(amount) from bare_numbers"));
     q.next();
 }

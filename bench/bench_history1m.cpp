@@ -30,6 +30,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QRadioButton>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -73,7 +74,7 @@ void bareNumber(const QString &where)
 {
     bareExec(QStringLiteral("create temp table if not exists bare_numbers (xh integer primary key, iid bigint, amount numeric)"));
     bareExec(QStringLiteral("delete from bare_numbers"));
-    bareExec(QStringLiteral("insert into bare_numbers select row_number() over (order by %1), iid, cost from P_ORDERDBAK where %2")
+    bareExec(QStringLiteral("insert into bare_numbers(iid, amount) select iid, cost from P_ORDERDBAK where %2 order by %1")
                  .arg(kOrder, where));
 }
 
@@ -184,6 +185,21 @@ const Bench::Register history1m(QStringLiteral("history-1m"), [] {
         const QString name = QStringLiteral("history-1m-whole-worst%1").arg(suffix);
         Bench::report(name, Bench::medianMs(3, click, everyRowNumbered));
         check(whole);
+        // The processor time of this process for one such query: on a busy
+        // machine, the time it would take alone.
+        {
+            QList<double> cpu;
+            for (int i = 0; i < 3; ++i) {
+                everyRowNumbered();
+                timespec before{}, after{};
+                ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+                click();
+                ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+                cpu << (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+            }
+            std::sort(cpu.begin(), cpu.end());
+            Bench::reportValue(name + QStringLiteral("-cpu"), cpu[1], "ms");
+        }
         Bench::reportValue(QStringLiteral("history-1m-rss-after-whole%1").arg(suffix), rssMb(), "MB");
         // The grid taken to the end of the million rows and painted there:
         // only the rows at the end are read, and memory stays as it was.

@@ -37,7 +37,8 @@ QSqlDatabase connection()
     return QSqlDatabase::database(TDemoDM::kConnectionName, false);
 }
 
-// The two points where the engines differ here.
+// PostgreSQL (an office's server) or SQLite: they differ here in how a
+// table is emptied and how the result is numbered.
 bool isServer(const QSqlDatabase &db)
 {
     return db.driverName() == QLatin1String("QPSQL");
