@@ -102,13 +102,12 @@ const Bench::Register loginToReady(QStringLiteral("startup-login-to-ready"), [] 
     Bench::report(QStringLiteral("startup-login-to-ready"), ms);
 });
 
-// One new save with 10,000 current receipts, renumbering and the list
-// re-read included, beside the same statements sent as bare SQL.
+// One new save with 10,000 current receipts, the list (numbered as it is
+// read) re-read included, beside the same statements sent as bare SQL.
 const Bench::Register saveNew(QStringLiteral("save-new"), [] {
     BenchDatabase b;
     b.addCurrentReceipts(10000);
     b.addHouseholds(10000);
-    Serials::RenumberCurrentReceipts(b.dm());
     {
         QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName));
         q.exec(QStringLiteral("update sjxhb set sjxh = 10000 where lbmc = '销售单'"));
@@ -192,8 +191,6 @@ const Bench::Register saveNew(QStringLiteral("save-new"), [] {
         }
         run(QStringLiteral("update sjxhb set sjxh=? where lbmc='销售单'"), {20000 + m});
         run(QStringLiteral("select max(sjxh) from sjxhb where lbmc='销售单'"), {});
-        run(QStringLiteral("update p_orderd set pxxh = r.k from (select iid, row_number() over (order by iid) as k from p_orderd) as r"
-                           " where p_orderd.iid = r.iid and p_orderd.pxxh is not r.k"), {});
         db.commit();
         run(QStringLiteral("select * from P_OrderD order by iid desc limit 256"), {});
         run(QStringLiteral("select sum(cost) from P_ORDERD"), {});

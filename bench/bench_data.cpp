@@ -1,12 +1,14 @@
-// Serial numbers and sort index: renumbering current receipts and the
-// history result, each beside the same work as one bare SQL statement.
+// The lists' numbers: the current list numbered as read, the history
+// result numbered into the connection's own table, each beside the same
+// work as bare SQL statements.
 #include "benchcommon.h"
 #include "benchdb.h"
 
 #include "data/demodm.h"
 #include "data/bookcheck.h"
 #include "data/numberregister.h"
-#include "data/serials.h"
+#include "data/listnumbers.h"
+#include "data/receiptstore.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -22,64 +24,56 @@ void bareInTransaction(const QString &sql)
     db.commit();
 }
 
+// The current list numbers its rows as it reads them (nothing is written):
+// the list of 10,000 current receipts read whole with its numbers, beside
+// the same rows read without them.
 const Bench::Register renumberCurrent(QStringLiteral("renumber-current"), [] {
     BenchDatabase b;
     b.addCurrentReceipts(10000);
     const int reps = 15;
-    // Every row out of place: a full rewrite.
-    auto scramble = [&b] { b.exec(QStringLiteral("update P_ORDERD set pxxh = 0")); };
-    Bench::report(QStringLiteral("renumber-current-10k"),
-                  Bench::medianMs(reps, [&b] { Serials::RenumberCurrentReceipts(b.dm()); }, scramble));
-    Bench::report(QStringLiteral("renumber-current-10k-bare"),
-                  Bench::medianMs(reps, [] {
-                      bareInTransaction(QStringLiteral(
-                          "update p_orderd set pxxh = r.k from (select iid, row_number() over (order by iid) as k"
-                          " from p_orderd) as r where p_orderd.iid = r.iid"));
-                  }, scramble));
-    // The usual case after a save: one new receipt at the end.
-    Serials::RenumberCurrentReceipts(b.dm());
-    auto appendOne = [&b] {
-        b.exec(QStringLiteral("delete from P_ORDERD where iid = (select max(iid) from P_ORDERD)"));
-        b.addCurrentReceipts(1);
+    auto readAll = [](TNamedQuery &q) {
+        for (bool more = q.first(); more; more = q.next()) {
+        }
+        q.close();
     };
-    Bench::report(QStringLiteral("renumber-current-10k-after-save"),
-                  Bench::medianMs(reps, [&b] { Serials::RenumberCurrentReceipts(b.dm()); }, appendOne));
+    Bench::report(QStringLiteral("renumber-current-10k"), Bench::medianMs(reps, [&b, &readAll] {
+                      Receipts::openList(b.dm().P_OrderDADS);
+                      readAll(b.dm().P_OrderDADS);
+                  }));
+    Bench::report(QStringLiteral("renumber-current-10k-bare"), Bench::medianMs(reps, [] {
+                      QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName));
+                      q.exec(QStringLiteral("select * from P_ORDERD order by iid desc"));
+                      while (q.next()) {
+                      }
+                  }));
 });
 
+// The history's numbers of this desk: the whole history of 100,000 rows
+// numbered, and one month (1,000 rows) after the whole, beside the same
+// work as bare statements on a table of the connection's own.
 const Bench::Register renumberHistory(QStringLiteral("renumber-history"), [] {
     BenchDatabase b;
     b.addHistoryReceipts(100000);
     const int reps = 7;
-    auto resultIids = [](const QString &where) {
-        QList<qint64> iids;
+    const QString all = QStringLiteral("bhmc like '%'");
+    const QString oneMonth = QStringLiteral("nf = '2016' and yf = '03'");
+    const QString order = QStringLiteral("nf,yf,sjxh,iid");
+    auto number = [&order](const QString &where) { ListNumbers::numberHistory(where, order, {}); };
+    auto bare = [&order](const QString &where) {
         QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName));
-        q.exec(QStringLiteral("select iid from P_ORDERDBAK %1 order by nf, yf, sjxh").arg(where));
-        while (q.next())
-            iids << q.value(0).toLongLong();
-        return iids;
+        q.exec(QStringLiteral("create temp table if not exists bare_numbers (xh integer primary key, iid bigint, amount numeric)"));
+        q.exec(QStringLiteral("delete from bare_numbers"));
+        q.exec(QStringLiteral("insert into bare_numbers(iid, amount) select iid, cost from P_ORDERDBAK where %2 order by %1")
+                   .arg(order, where));
+        q.exec(QStringLiteral("select count(*), sum(amount) from bare_numbers"));
+        q.next();
     };
-    const QList<qint64> all = resultIids(QString());
-    const QList<qint64> oneMonth = resultIids(QStringLiteral("where nf = '2016' and yf = '03'"));
-    auto scramble = [&b] { b.exec(QStringLiteral("update P_ORDERDBAK set pxxh = 7")); };
-    Bench::report(QStringLiteral("renumber-history-100k"),
-                  Bench::medianMs(reps, [&] { Serials::RenumberHistoryResult(b.dm(), all); }, scramble));
-    Bench::report(QStringLiteral("renumber-history-100k-bare"),
-                  Bench::medianMs(reps, [] {
-                      bareInTransaction(QStringLiteral(
-                          "update P_ORDERDBAK set pxxh = coalesce((select r.k from (select iid, row_number() over"
-                          " (order by nf, yf, sjxh) as k from P_ORDERDBAK) r where r.iid = P_ORDERDBAK.iid), 0)"));
-                  }, scramble));
-    // A result of one month (1,000 rows) after an earlier full result.
-    auto previousFull = [&] { Serials::RenumberHistoryResult(b.dm(), all); };
+    Bench::report(QStringLiteral("renumber-history-100k"), Bench::medianMs(reps, [&] { number(all); }));
+    Bench::report(QStringLiteral("renumber-history-100k-bare"), Bench::medianMs(reps, [&] { bare(all); }));
     Bench::report(QStringLiteral("renumber-history-100k-month-result"),
-                  Bench::medianMs(reps, [&] { Serials::RenumberHistoryResult(b.dm(), oneMonth); }, previousFull));
+                  Bench::medianMs(reps, [&] { number(oneMonth); }, [&] { number(all); }));
     Bench::report(QStringLiteral("renumber-history-100k-month-result-bare"),
-                  Bench::medianMs(reps, [] {
-                      bareInTransaction(QStringLiteral(
-                          "update P_ORDERDBAK set pxxh = coalesce((select r.k from (select iid, row_number() over"
-                          " (order by nf, yf, sjxh) as k from P_ORDERDBAK where nf = '2016' and yf = '03') r"
-                          " where r.iid = P_ORDERDBAK.iid), 0)"));
-                  }, previousFull));
+                  Bench::medianMs(reps, [&] { bare(oneMonth); }, [&] { bare(all); }));
 });
 
 } // namespace

@@ -1,4 +1,4 @@
-// The history tab: the query with its renumbering over a large history,
+// The history tab: the query with its numbering over a large history,
 // beside the same work as bare SQL statements.
 #include "benchcommon.h"
 #include "benchdb.h"
@@ -6,6 +6,7 @@
 #include "common/dialogs.h"
 #include "common/gridmodel.h"
 #include "data/demodm.h"
+#include "data/listnumbers.h"
 #include "history/historytab.h"
 #include "history/exportwriter.h"
 #include "sheet/spreadsheetengine.h"
@@ -32,7 +33,7 @@ struct Conditions
     QString where; // the same conditions for the bare statements
 };
 
-// The list, the renumbering and the totals as plain statements: what the
+// The list, the numbering and the totals as plain statements: what the
 // query cannot do with less.
 void bareQuery(const Conditions &c)
 {
@@ -42,15 +43,11 @@ void bareQuery(const Conditions &c)
     q.exec(QStringLiteral("select * from P_ORDERDBAK where %1 order by nf,yf,sjxh limit 256").arg(c.where));
     while (q.next()) {
     }
-    db.transaction();
-    q.exec(QStringLiteral(
-               "update P_ORDERDBAK set pxxh = coalesce((select r.k from (select iid, row_number() over"
-               " (order by nf, yf, sjxh) as k from P_ORDERDBAK where %1) r where r.iid = P_ORDERDBAK.iid), 0)")
-               .arg(c.where));
-    db.commit();
-    q.exec(QStringLiteral("select sum(cost) from P_ORDERDBAK where %1").arg(c.where));
-    q.next();
-    q.exec(QStringLiteral("select count(*) from P_ORDERDBAK where %1").arg(c.where));
+    q.exec(QStringLiteral("create temp table if not exists bare_numbers (xh integer primary key, iid bigint, amount numeric)"));
+    q.exec(QStringLiteral("delete from bare_numbers"));
+    q.exec(QStringLiteral("insert into bare_numbers(iid, amount) select iid, cost from P_ORDERDBAK where %1"
+                          " order by nf,yf,sjxh,iid").arg(c.where));
+    q.exec(QStringLiteral("select count(*), sum(amount) from bare_numbers"));
     q.next();
 }
 
@@ -75,8 +72,8 @@ const Bench::Register historyQuery(QStringLiteral("history-query"), [] {
         control<QLineEdit>(f, "Edit18")->clear();
         control<QLineEdit>(f, "Edit23")->setText(c.nf);
         control<QComboBox>(f, "cbbyf")->setEditText(c.yf);
-        // Worst case: every history row numbered, so every run rewrites all of them.
-        auto scramble = [&b] { b.exec(QStringLiteral("update P_ORDERDBAK set pxxh = 7")); };
+        // Worst case: the last result was the whole history.
+        auto scramble = [] { ListNumbers::numberHistory(QStringLiteral("bhmc like '%'"), QStringLiteral("nf,yf,sjxh,iid"), {}); };
         Bench::report(QStringLiteral("history-query-100k-%1-worst%2").arg(QLatin1String(c.name), suffix),
                       Bench::medianMs(reps, [&tab] { tab.SpeedButton21Click(); }, scramble));
         if (tab.listModel()->rowCount() == 0)
@@ -84,10 +81,7 @@ const Bench::Register historyQuery(QStringLiteral("history-query"), [] {
         Bench::report(QStringLiteral("history-query-100k-%1-worst%2-bare").arg(QLatin1String(c.name), suffix),
                       Bench::medianMs(reps, [&c] { bareQuery(c); }, scramble));
         // Usual case: the previous query listed one other month.
-        auto otherMonth = [&b] {
-            b.exec(QStringLiteral("update P_ORDERDBAK set pxxh = 0 where pxxh <> 0"));
-            b.exec(QStringLiteral("update P_ORDERDBAK set pxxh = iid % 1000 + 1 where nf = '2020' and yf = '07'"));
-        };
+        auto otherMonth = [] { ListNumbers::numberHistory(QStringLiteral("nf = '2020' and yf = '07'"), QStringLiteral("nf,yf,sjxh,iid"), {}); };
         Bench::report(QStringLiteral("history-query-100k-%1%2").arg(QLatin1String(c.name), suffix),
                       Bench::medianMs(reps, [&tab] { tab.SpeedButton21Click(); }, otherMonth));
         Bench::report(QStringLiteral("history-query-100k-%1%2-bare").arg(QLatin1String(c.name), suffix),

@@ -10,6 +10,7 @@
 #include "common/dialogs.h"
 #include "common/gridmodel.h"
 #include "data/demodm.h"
+#include "data/listnumbers.h"
 #include "history/historytab.h"
 #include "history/exportwriter.h"
 #include "sheet/spreadsheetengine.h"
@@ -29,6 +30,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QRadioButton>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -67,32 +69,22 @@ void bareExec(const QString &sql)
 
 const QString kOrder = QStringLiteral("nf,yf,sjxh,iid");
 
-// The least work of a query: the first screenful of the list (40 rows),
-// the numbers of the previous result's rows reset (found by their own
-// condition), the result's rows numbered where they change, count and total.
-void bareQuery(const QString &where, const QString &previousWhere)
+// The connection's own table of numbers the bare statements fill.
+void bareNumber(const QString &where)
 {
-    bareExec(QStringLiteral("select * from P_ORDERDBAK where %1 order by %2 limit 40").arg(where, kOrder));
-    QSqlDatabase db = QSqlDatabase::database(TDemoDM::kConnectionName);
-    db.transaction();
-    if (!previousWhere.isEmpty())
-        bareExec(QStringLiteral("update P_ORDERDBAK set pxxh = 0 where %1 and pxxh is not 0 and not (%2)")
-                     .arg(previousWhere, where));
-    bareExec(QStringLiteral("update P_ORDERDBAK set pxxh = r.k from (select iid, row_number() over (order by %1) as k"
-                            " from P_ORDERDBAK where %2) r where P_ORDERDBAK.iid = r.iid and P_ORDERDBAK.pxxh is not r.k")
+    bareExec(QStringLiteral("create temp table if not exists bare_numbers (xh integer primary key, iid bigint, amount numeric)"));
+    bareExec(QStringLiteral("delete from bare_numbers"));
+    bareExec(QStringLiteral("insert into bare_numbers(iid, amount) select iid, cost from P_ORDERDBAK where %2 order by %1")
                  .arg(kOrder, where));
-    db.commit();
-    bareExec(QStringLiteral("select sum(cost), count(*) from P_ORDERDBAK where %1").arg(where));
 }
 
-// The least work of a query repeated: the first screenful, the result read
-// in its order to see that no number changes, count and total.
-void bareRepeat(const QString &where)
+// The least work of a query: the first screenful of the list (40 rows),
+// the result numbered in a table of the connection's own, count and total.
+void bareQuery(const QString &where)
 {
     bareExec(QStringLiteral("select * from P_ORDERDBAK where %1 order by %2 limit 40").arg(where, kOrder));
-    bareExec(QStringLiteral("select count(*) from (select pxxh, row_number() over (order by %1) as k"
-                            " from P_ORDERDBAK where %2) where pxxh is not k").arg(kOrder, where));
-    bareExec(QStringLiteral("select sum(cost), count(*) from P_ORDERDBAK where %1").arg(where));
+    bareNumber(where);
+    bareExec(QStringLiteral("select count(*), sum(amount) from bare_numbers"));
 }
 
 struct Query
@@ -154,10 +146,8 @@ const Bench::Register history1m(QStringLiteral("history-1m"), [] {
     // The previous query listed another month of the same district.
     const QString previousWhere = QStringLiteral("bhmc like '东区%' and nf = '2020' and yf = '07'");
     auto otherMonthListed = [&] {
-        b.exec(QStringLiteral("update P_ORDERDBAK set pxxh = 0 where pxxh is not 0"));
-        b.exec(QStringLiteral("update P_ORDERDBAK set pxxh = r.k from (select iid, row_number() over (order by %1) as k"
-                              " from P_ORDERDBAK where %2) r where P_ORDERDBAK.iid = r.iid")
-                   .arg(kOrder, previousWhere));
+        ListNumbers::numberHistory(previousWhere, kOrder, {});
+        bareNumber(previousWhere);
     };
     // One district (five communities, 500 households) of 2,000: a month
     // of about 2,000 receipts, a year of about 25,000; a community of
@@ -180,19 +170,36 @@ const Bench::Register history1m(QStringLiteral("history-1m"), [] {
             Bench::report(name, Bench::medianMs(reps, click, otherMonthListed));
             check(q);
             Bench::report(name + QStringLiteral("-bare"),
-                          Bench::medianMs(reps, [&] { bareQuery(q.where, previousWhere); }, otherMonthListed));
-            // The same query again: nothing changes.
+                          Bench::medianMs(reps, [&] { bareQuery(q.where); }, otherMonthListed));
+            // The same query again: numbered again (another desk may have
+            // changed the history meanwhile).
             click();
             Bench::report(name + QStringLiteral("-repeated"), Bench::medianMs(reps, click));
             check(q);
-            Bench::report(name + QStringLiteral("-repeated-bare"), Bench::medianMs(reps, [&] { bareRepeat(q.where); }));
+            Bench::report(name + QStringLiteral("-repeated-bare"), Bench::medianMs(reps, [&] { bareQuery(q.where); }));
         }
-        // Worst case: every history row gets a new number.
+        // The whole history: every row gets a number (the last result was
+        // another month).
         fill(whole);
-        auto everyRowNumbered = [&b] { b.exec(QStringLiteral("update P_ORDERDBAK set pxxh = 7")); };
+        auto everyRowNumbered = otherMonthListed;
         const QString name = QStringLiteral("history-1m-whole-worst%1").arg(suffix);
         Bench::report(name, Bench::medianMs(3, click, everyRowNumbered));
         check(whole);
+        // The processor time of this process for one such query: on a busy
+        // machine, the time it would take alone.
+        {
+            QList<double> cpu;
+            for (int i = 0; i < 3; ++i) {
+                everyRowNumbered();
+                timespec before{}, after{};
+                ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+                click();
+                ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+                cpu << (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+            }
+            std::sort(cpu.begin(), cpu.end());
+            Bench::reportValue(name + QStringLiteral("-cpu"), cpu[1], "ms");
+        }
         Bench::reportValue(QStringLiteral("history-1m-rss-after-whole%1").arg(suffix), rssMb(), "MB");
         // The grid taken to the end of the million rows and painted there:
         // only the rows at the end are read, and memory stays as it was.
@@ -213,22 +220,13 @@ const Bench::Register history1m(QStringLiteral("history-1m"), [] {
         Bench::reportValue(QStringLiteral("history-1m-rss-after-whole-scrolled%1").arg(suffix), rssMb(), "MB");
         Bench::reportValue(QStringLiteral("history-1m-rss-peak%1").arg(suffix), rssMb("VmHWM:"), "MB");
         Bench::report(name + QStringLiteral("-bare"),
-                      Bench::medianMs(3, [&] { bareQuery(whole.where, QString()); }, everyRowNumbered));
+                      Bench::medianMs(3, [&] { bareQuery(whole.where); }, everyRowNumbered));
         Bench::report(QStringLiteral("history-1m-whole-repeated%1").arg(suffix), Bench::medianMs(3, click));
         Bench::report(QStringLiteral("history-1m-whole-repeated%1-bare").arg(suffix),
-                      Bench::medianMs(3, [&] { bareRepeat(whole.where); }));
+                      Bench::medianMs(3, [&] { bareQuery(whole.where); }));
     };
 
-    const bool indexed = b.hasNumberedIndex();
-    std::printf("history-1m: index of the numbered rows (P_ORDERDBAK_numbered) %s\n",
-                indexed ? "present" : "missing");
-    std::fflush(stdout);
     runAll(QString(), 5);
-    if (!indexed) {
-        // What the index brings, measured on this database.
-        b.exec(QStringLiteral("CREATE INDEX P_ORDERDBAK_numbered ON P_ORDERDBAK(pxxh) WHERE pxxh IS NOT 0"));
-        runAll(QStringLiteral("-with-numbered-index"), 5);
-    }
 
     // Archiving 2,000 current receipts into this history. The current
     // receipts' numbers continue after the history's, as in use.
@@ -271,9 +269,6 @@ const Bench::Register history1m(QStringLiteral("history-1m"), [] {
                                               "delete from P_ORDERDBAK where sjxh = '%1'",
                                               "delete from sjmxbbak where sjxh = '%1'"})
                           bareExec(QString::fromLatin1(sql).arg(sjxh));
-                      bareExec(QStringLiteral("update p_orderd set pxxh = r.k from (select iid, row_number() over"
-                                              " (order by iid) as k from p_orderd) as r where p_orderd.iid = r.iid"
-                                              " and p_orderd.pxxh is not r.k"));
                       db.commit();
                   }, monthListed));
     Dialogs::setHandler(nullptr);
@@ -331,8 +326,10 @@ const Bench::Register historyExport65k(QStringLiteral("history-export-65k"), [] 
     // The least work: every row of the result read with its 25 columns.
     Bench::report(QStringLiteral("history-export-65k-xlsx-bare"), Bench::medianMs(3, [] {
                       bareExec(QStringLiteral(
-                          "select pxxh,sjxh,nf,yf,bhmc,bhh,sccjd,bccjd,shsld,cjdl,dj,jed,sccjds,bccjds,shsls,cjdls,djs,"
-                          "jes,qtfy,fzfy,cost,cmc,cbr,skr,rq from P_ORDERDBAK where bhmc like '%' order by nf,yf,bhmc"));
+                          "select coalesce(n.xh, 0),h.sjxh,h.nf,h.yf,h.bhmc,h.bhh,h.sccjd,h.bccjd,h.shsld,h.cjdl,h.dj,h.jed,"
+                          "h.sccjds,h.bccjds,h.shsls,h.cjdls,h.djs,h.jes,h.qtfy,h.fzfy,h.cost,h.cmc,h.cbr,h.skr,h.rq"
+                          " from P_ORDERDBAK h left join %1 n on n.iid = h.iid where h.bhmc like '%'"
+                          " order by h.nf,h.yf,h.bhmc").arg(ListNumbers::historyTable()));
                   }));
     SpreadsheetEngine::shutdown();
     Dialogs::setHandler(nullptr);

@@ -115,13 +115,6 @@ void BenchDatabase::seedHistory(int count)
     db.commit();
 }
 
-bool BenchDatabase::hasNumberedIndex()
-{
-    QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName));
-    return q.exec(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = 'P_ORDERDBAK_numbered'"))
-        && q.next() && q.value(0).toInt() > 0;
-}
-
 void BenchDatabase::addHouseholds(int count)
 {
     QSqlDatabase db = QSqlDatabase::database(TDemoDM::kConnectionName);

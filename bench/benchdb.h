@@ -27,8 +27,6 @@ public:
     // communities each, then the community, "东区小区03-2号楼105"), every
     // sort number 0.
     void seedHistory(int count);
-    // Whether the index of the numbered history rows is in the schema.
-    bool hasNumberedIndex();
     void exec(const QString &sql);
 
 private:

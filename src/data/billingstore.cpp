@@ -163,7 +163,6 @@ QStringList storeBills(TDemoDM &dm, const QList<ReceiptRow> &bills, const Progre
         if (progress && !progress(int(serials.size()), int(bills.size())))
             throw Cancelled(QStringLiteral("已取消，没有生成任何收据。"));
     }
-    Serials::RenumberCurrentReceipts(dm);
     tx.commit();
     return serials;
 }

@@ -44,16 +44,15 @@ inline const QString kListOrder = QStringLiteral("nf,yf,sjxh,iid");
 
 // The listed history receipts numbered first to last (see openList), in
 // the order of their numbers: each row's number and values by column (the
-// receipt's, then kRegisterState).
-// Only rows the filter still lists count, so a receipt archived since
-// the query with a number of its own is not mistaken for a listed one.
+// receipt's, with this desk's number as pxxh, then kRegisterState). A
+// receipt that has left the history since the query has no row.
 struct NumberedRows
 {
     QStringList names;          // the columns
     QList<qint64> numbers;      // of each row, ascending
     QList<QList<QVariant>> rows;
 };
-NumberedRows numberedRows(const Filter &filter, qint64 first, qint64 last);
+NumberedRows numberedRows(qint64 first, qint64 last);
 
 struct Totals
 {
@@ -73,15 +72,16 @@ inline const QString kVoidOperator = QStringLiteral("zfczy");
 inline const QString kVoidTime = QStringLiteral("zfsj");
 
 // Opens the list into `list`, in list order. For the archived receipts the
-// k-th receipt of the result gets the number k and every other one 0 first
-// (a result without rows changes no number). Returns whether the list has
-// rows; without rows the list is closed. The result's count and total come
-// back in `totals` (when given).
+// k-th receipt of the result gets the number k in this connection's own
+// numbers (ListNumbers); a result without rows keeps the last numbers.
+// Returns whether the list has rows; without rows the list is closed. The
+// result's count and total come back in `totals` (when given).
 bool openList(TDemoDM &dm, TNamedQuery &list, const Filter &filter, Totals *totals = nullptr);
 
 // Opens the export's rows into `query`: the archived receipts that meet
 // the filter (year and month apply whatever the filter's table), with the
-// export's titles, in the order of year, month and household.
+// export's titles, in the order of year, month and household; 序号 is the
+// receipt's number in this desk's last history list, 0 outside it.
 void openExport(TNamedQuery &query, const Filter &filter);
 
 // The statement of an opened query run once more, forward only: the rows

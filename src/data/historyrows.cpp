@@ -70,7 +70,7 @@ qint64 THistoryRows::numberAt(int row) const
 void THistoryRows::readNames()
 {
     // The columns of an empty stretch are those of every stretch.
-    m_names = HistoryQuery::numberedRows(m_filter, 0, -1).names;
+    m_names = HistoryQuery::numberedRows(0, -1).names;
 }
 
 const THistoryRows::Block &THistoryRows::block(qint64 number) const
@@ -86,7 +86,7 @@ const THistoryRows::Block &THistoryRows::block(qint64 number) const
     b.rows.resize(kBlockRows);
     HistoryQuery::NumberedRows read;
     try {
-        read = HistoryQuery::numberedRows(m_filter, first, first + kBlockRows - 1);
+        read = HistoryQuery::numberedRows(first, first + kBlockRows - 1);
     } catch (const AppError &e) {
         // A grid paints what it is given: with the connection closed (a
         // backup in hand) the rows show empty until they are read again.

@@ -9,9 +9,9 @@
 #include <list>
 
 // The listed history receipts for a grid, read as they are shown: after a
-// query the k-th receipt of the result carries the number k (pxxh), so the
-// rows of any stretch of the list are found through the index of the
-// numbers, a block at a time. Only the last few blocks are kept, so
+// query the k-th receipt of the result has the number k in this desk's own
+// numbers (ListNumbers), so the rows of any stretch of the list are found
+// by their numbers, a block at a time. Only the last few blocks are kept, so
 // scrolling through a list of any length keeps memory bounded, and
 // jumping to its end reads just the rows at the end.
 class THistoryRows : public QAbstractTableModel
@@ -27,6 +27,8 @@ public:
     // The same filter and count again keeps the rows' places and reads the
     // shown rows afresh without resetting the list.
     void show(const HistoryQuery::Filter &filter, qint64 count);
+    // The conditions of the rows shown.
+    const HistoryQuery::Filter &filter() const { return m_filter; }
     // No rows.
     void clear();
     // Every row read afresh (the connection was opened again).
@@ -35,7 +37,7 @@ public:
     // it move up and keep their numbers.
     void removeListedRow(int row);
 
-    // The number (pxxh) the row's receipt carries; 0 outside the list.
+    // The number the row's receipt has in this desk's list; 0 outside it.
     qint64 numberAt(int row) const;
     // How many blocks of rows are held.
     int blocksHeld() const { return int(m_blocks.size()); }

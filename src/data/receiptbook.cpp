@@ -92,7 +92,6 @@ void voidReceipt(TDemoDM &dm, Receipts::Table table, const QString &sjxh, const 
         const bool history = Receipts::hasHousehold(dm, Receipts::Table::History, row.bhh, row.bhmc);
         if (!current && !history)
             Households::clearReadings(dm, row.bhh, row.bhmc);
-        Serials::RenumberCurrentReceipts(dm);
     }
     tx.commit();
     emit DataEvents().receiptsChanged();
@@ -147,7 +146,6 @@ ReceiptRow reverse(TDemoDM &dm, const QString &sjxh, const QString &lbmc, const 
                       {QStringLiteral("refund"), QString::number(refund.je, 'f', 2)},
                       {QStringLiteral("method"), refund.skfs},
                       {EventLog::kDigestField, EventLog::receiptDigest(original)}});
-    Serials::RenumberCurrentReceipts(dm);
     tx.commit();
     emit DataEvents().receiptsChanged();
     emit DataEvents().paymentsChanged();

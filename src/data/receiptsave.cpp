@@ -134,7 +134,6 @@ Outcome saveNew(TDemoDM &dm, const ShownReceipt &receipt, const Steps &steps)
     NumberRegister::issue(dm, *Receipts::load(dm, row.sjxh, row.lbmc));
     if (paidAtDesk)
         Payments::pay(dm, row.sjxh, row.lbmc, method, QDateTime(DateText::today(), QTime::currentTime()));
-    Serials::RenumberCurrentReceipts(dm);
     commit();
     emit DataEvents().receiptsChanged();
     if (paidAtDesk)
@@ -182,7 +181,6 @@ Outcome saveChanges(TDemoDM &dm, const ShownReceipt &receipt, const Steps &steps
                      {{QStringLiteral("cost"), QString::number(TDemoDM::money(changed.cost), 'f', 2)},
                       {QStringLiteral("was"), QString::number(TDemoDM::money(stored->cost), 'f', 2)},
                       {EventLog::kDigestField, EventLog::receiptDigest(changed)}});
-    Serials::RenumberCurrentReceipts(dm);
     tx.commit();
     emit DataEvents().receiptsChanged();
     return Outcome{Outcome::Result::Stored, {}, row.sjxh};

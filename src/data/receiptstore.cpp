@@ -3,9 +3,9 @@
 #include "common/apperror.h"
 #include "data/demodm.h"
 #include "data/eventlog.h"
+#include "data/listnumbers.h"
 #include "data/operators.h"
 #include "data/receiptcolumns.h"
-#include "data/serials.h"
 
 namespace Receipts {
 
@@ -141,13 +141,14 @@ void restore(TDemoDM &dm, const QString &sjxh)
     }
     u.run(QStringLiteral("delete from P_ORDERDBAK where sjxh= :sjxh "), key);
     u.run(QStringLiteral("delete from sjmxbbak where sjxh= :sjxh "), key);
-    Serials::RenumberCurrentReceipts(dm);
     tx.commit();
 }
 
 void openList(TNamedQuery &query)
 {
-    query.openWith(QStringLiteral("SELECT * FROM P_OrderD order by iid desc"));
+    // Numbered as read: the place of each in entry order.
+    query.openWith(QStringLiteral("select %1 from P_ORDERD d order by d.iid desc")
+                       .arg(ListNumbers::receiptColumns(QStringLiteral("d"), ListNumbers::kCurrentNumber)));
 }
 
 double currentTotal(TDemoDM &dm)
@@ -191,10 +192,11 @@ std::optional<ReceiptRow> latestBefore(TDemoDM &dm, Table table, const QString &
 
 std::optional<ReceiptRow> historyBySortNumber(TDemoDM &dm, qint64 pxxh)
 {
+    ListNumbers::ensureHistoryTable();
     TNamedQuery &q = dm.qlsmx;
-    // "is not 0" lets the index of the numbered rows find it (no number
-    // asked for is 0).
-    q.openWith(QStringLiteral("select * from P_ORDERDBAK where pxxh= :pxxh and pxxh is not 0"), {{"pxxh", pxxh}});
+    q.openWith(QStringLiteral("select %1 from %2 n join P_ORDERDBAK h on h.iid = n.iid where n.xh= :xh")
+                   .arg(ListNumbers::receiptColumns(QStringLiteral("h"), QStringLiteral("n.xh")), ListNumbers::historyTable()),
+               {{"xh", pxxh}});
     std::optional<ReceiptRow> row;
     if (!q.isEmpty())
         row = readRow(q);
@@ -204,8 +206,10 @@ std::optional<ReceiptRow> historyBySortNumber(TDemoDM &dm, qint64 pxxh)
 
 qint64 historyInSortRange(TDemoDM &dm, qint64 first, qint64 last)
 {
-    return dm.qlsmx.count(QStringLiteral("select count(*) as expr1001 from P_ORDERDBAK where pxxh between :a and :b"
-                                         " and pxxh is not 0"),
+    ListNumbers::ensureHistoryTable();
+    return dm.qlsmx.count(QStringLiteral("select count(*) as expr1001 from %1 n join P_ORDERDBAK h on h.iid = n.iid"
+                                         " where n.xh between :a and :b")
+                              .arg(ListNumbers::historyTable()),
                           {{"a", first}, {"b", last}});
 }
 

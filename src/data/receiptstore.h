@@ -45,12 +45,13 @@ bool inCurrent(TDemoDM &dm, const QString &sjxh);
 QString restoreTakenText(const QString &sjxh);
 // Moves the history receipt with that number (and its detail rows) back
 // among the current receipts as it is (paid stays paid, its register state
-// stays), and numbers the current receipts again; one transaction. Refused
+// stays); one transaction. Refused
 // (AppError with restoreTakenText, nothing changed) while a current receipt
 // holds the number: nothing stored is ever replaced by a restore.
 void restore(TDemoDM &dm, const QString &sjxh);
 
-// Opens the list of current receipts, newest first (for the grid).
+// Opens the list of current receipts, newest first (for the grid); pxxh
+// is each one's place in entry order, counted as the list is read.
 void openList(TNamedQuery &query);
 // The total of all current receipts.
 double currentTotal(TDemoDM &dm);
@@ -66,9 +67,10 @@ bool hasHousehold(TDemoDM &dm, Table table, const QString &bhh, const QString &b
 std::optional<ReceiptRow> latestBefore(TDemoDM &dm, Table table, const QString &bhmc, const QString &nf,
                                        const QString &yf);
 
-// The history receipt listed under that sort number (pxxh, not 0), if any.
+// The history receipt listed under that number in this desk's last history
+// list (ListNumbers), if any; its pxxh is that number.
 std::optional<ReceiptRow> historyBySortNumber(TDemoDM &dm, qint64 pxxh);
-// How many history receipts have a sort number from first to last.
+// How many history receipts have a number from first to last in that list.
 qint64 historyInSortRange(TDemoDM &dm, qint64 first, qint64 last);
 
 } // namespace Receipts

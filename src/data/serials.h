@@ -1,15 +1,11 @@
 #pragma once
 
-#include <QList>
-#include <QPair>
-#include <QVariant>
 #include <QString>
-#include <optional>
 
 class TDemoDM;
 
-// Receipt serial numbers (eight digits, unique per category) and the sort
-// index pxxh of current and history receipts.
+// Receipt serial numbers (eight digits, unique per category). The numbers
+// the lists show ("序号") are each desk's own: see data/listnumbers.h.
 namespace Serials {
 
 inline const QString kSerialsUsedUp = QStringLiteral("收据序号已用完，无法保存新单据");
@@ -49,26 +45,5 @@ void IssueSerial(TDemoDM &dm, const QString &serial, const QString &category);
 // another receipt already has it (a number is never reused); then the next
 // free one. Reads only; throws AppError when the numbers are used up.
 QString SerialForNewReceipt(TDemoDM &dm, const QString &shown, const QString &category);
-
-// Rewrites pxxh of all current receipts: 1..n in entry (iid) order.
-void RenumberCurrentReceipts(TDemoDM &dm);
-
-// Rewrites pxxh of all history receipts: the k-th receipt of the result
-// (given by iid, in result order) gets k, every other history receipt 0.
-void RenumberHistoryResult(TDemoDM &dm, const QList<qint64> &resultIids);
-
-// The same for the result of a query of the history: the history rows that
-// meet `condition` (an expression on P_ORDERDBAK with named parameters, bound
-// from `binds`) in the order `order`. resultRows is the result's count when
-// the caller has it (-1: counted here). Returns whether the result has rows;
-// a result without rows changes no number.
-bool RenumberHistoryResult(TDemoDM &dm, const QString &condition, const QString &order,
-                           const QList<QPair<QString, QVariant>> &binds, qint64 resultRows = -1);
-
-// From this many rows (100,000 unless set), when they are at least half the
-// history, the index of the numbered rows is built afresh rather than kept
-// up to date. Tests set it low to take that way on a small history.
-qint64 RebuildIndexFrom();
-void SetRebuildIndexFrom(qint64 rows);
 
 } // namespace Serials

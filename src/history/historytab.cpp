@@ -130,8 +130,8 @@ THistoryTab::THistoryTab(QWidget *parent)
     ScreenKeys::onCtrlDelete(grid, this, [this] { deleteSelectedRow(); });
     // A payment changes the state a listed receipt shows; a connection
     // opened again brings the list back (see reopenList).
-    connect(&DataEvents(), &TDataEvents::paymentsChanged, this, [this] { reopenList(false); });
-    connect(&DataEvents(), &TDataEvents::reconnected, this, &THistoryTab::reopenList);
+    connect(&DataEvents(), &TDataEvents::paymentsChanged, this, [this] { reopenList(false, false); });
+    connect(&DataEvents(), &TDataEvents::reconnected, this, [this](bool dataReplaced) { reopenList(dataReplaced, true); });
     ScreenKeys::addGridAction(grid, QStringLiteral("收款"), QStringLiteral("DBGrid5Collect"), this, [this] {
         if (const int row = selectedRow(); row >= 0)
             emit collectRequested(m_list->fieldValue(row, QStringLiteral("sjxh")).toString(),
@@ -339,25 +339,37 @@ bool THistoryTab::listShown() const
     return m_list->sourceModel() != nullptr;
 }
 
-void THistoryTab::reopenList(bool dataReplaced)
+void THistoryTab::reopenList(bool dataReplaced, bool reconnected)
 {
     if (!listShown())
         return;
-    Operation::run([this, dataReplaced] {
+    Operation::run([this, dataReplaced, reconnected] {
         if (dataReplaced) {
             doQuery();
             return;
         }
-        TNamedQuery &list = DemoDM().qlshz;
-        list.reopen();
+        TDemoDM &dm = DemoDM();
+        TNamedQuery &list = dm.qlshz;
         if (m_list->sourceModel() == m_rows) {
             // The history rows stay in their places and are read again.
             const QModelIndex current = ui->DBGrid5->currentIndex();
-            m_rows->reload();
-            if (current.isValid())
-                ui->DBGrid5->setCurrentIndex(current);
+            if (reconnected) {
+                HistoryQuery::Totals totals;
+                if (!HistoryQuery::openList(dm, list, m_rows->filter(), &totals)) {
+                    showEmptyList();
+                    return;
+                }
+                m_rows->show(m_rows->filter(), totals.count);
+                setStatus(QString::number(totals.count), FormatMoney(totals.total));
+            } else {
+                list.reopen();
+                m_rows->reload();
+            }
+            if (current.isValid() && current.row() < m_list->rowCount())
+                ui->DBGrid5->setCurrentIndex(m_list->index(current.row(), current.column()));
             return;
         }
+        list.reopen();
         const int row = m_rowBeforeReset;
         m_list->setSourceModel(list.model());
         // Fetch up to the row again (the result is read in pieces).

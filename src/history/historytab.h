@@ -40,7 +40,8 @@ struct THistoryServices
 
 // The third tab, "历史单据查询": finds archived (or deleted) receipts by
 // household name, serial number, date range, year and month, numbers the
-// listed history receipts 1, 2, 3 ... in pxxh, shows count and total, and
+// listed history receipts 1, 2, 3 ... (this desk's own numbers, see
+// ListNumbers), shows count and total, and
 // works on the list: restore a receipt for change (never over a current
 // receipt of its number), void it (作废: kept among the deleted receipts
 // with its reason), reverse a paid one (红冲), print a range of the
@@ -67,8 +68,11 @@ public:
     // After the connection was closed and opened again: a list that was
     // shown comes back on the same row. dataReplaced (a restore): the
     // query runs again, numbering the rows of the new data; otherwise the
-    // same statement is opened again and the numbers stay as they were.
-    void reopenList(bool dataReplaced);
+    // same statement is opened again, and the history's rows are numbered
+    // again by the conditions they were listed by (this desk's numbers
+    // lived in the connection that was closed). reconnected false (the
+    // list's data changed, the connection is the same): the numbers stay.
+    void reopenList(bool dataReplaced, bool reconnected = true);
 
     // Handlers.
     void SpeedButton21Click();   // 查询

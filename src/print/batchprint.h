@@ -32,7 +32,8 @@ struct BatchPrintServices
     static BatchPrintServices defaults();
 };
 
-// "批量打印": prints the history receipts numbered first to last (pxxh),
+// "批量打印": prints the history receipts numbered first to last in this
+// desk's last history list (Receipts::historyBySortNumber),
 // one after another with a pause, or gathered into one print job. Each is
 // a print of a stored receipt (see TReceiptPrinting::printStored): a
 // reprint the operator may not make is left out and named, a reprint is

@@ -8,6 +8,7 @@
 #include "data/billingstore.h"
 #include "data/demodm.h"
 #include "data/householdstore.h"
+#include "data/receiptstore.h"
 #include "data/serials.h"
 #include "entry/entryfield.h"
 #include "entry/entrytab.h"
@@ -199,9 +200,18 @@ private slots:
         QCOMPARE(one(QStringLiteral("select count(*) from bciidb")).toInt(), 1 + 6 + 1 + 45);
         QCOMPARE(one(QStringLiteral("select count(*) from bciidb where zt='已开' and nf='2024' and yf='03'")).toInt(), 46);
         QCOMPARE(one(QStringLiteral("select count(*) from P_ORDERD where fkzt='未付款'")).toInt(), 45);
-        // Sort index renumbered over all current receipts.
-        QCOMPARE(one(QStringLiteral("select group_concat(pxxh) from (select pxxh from P_ORDERD order by iid)")).toString(),
-                 [] { QStringList s; for (int i = 1; i <= 46; ++i) s << QString::number(i); return s.join(','); }());
+        // The current list numbers all current receipts, the bills among
+        // them, in entry order.
+        {
+            QStringList numbers;
+            TNamedQuery &list = m_dm->P_OrderDADS;
+            Receipts::openList(list);
+            for (bool more = list.first(); more; more = list.next())
+                numbers.prepend(list.value(QStringLiteral("pxxh")).toString());
+            list.close();
+            QCOMPARE(numbers.join(','),
+                     [] { QStringList s; for (int i = 1; i <= 46; ++i) s << QString::number(i); return s.join(','); }());
+        }
 
         // Every bill against the entry screen fed the same readings.
         TEntryTab tab;

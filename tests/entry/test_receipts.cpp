@@ -648,8 +648,13 @@ private slots:
         QCOMPARE(t.count("select count(*) from p_orderd_del where sjxh='00000002' and bhmc='乙'"), 1);
         QCOMPARE(t.value("select zt || '/' || yy || '/' || czy as v from bciidb where sjxh='00000002'").toString(),
                  QStringLiteral("作废/户名写错/王会计"));
-        // Renumbered at once (a deletion left a gap until the next save).
-        QCOMPARE(t.value("select group_concat(pxxh) as v from (select pxxh from P_ORDERD order by iid)").toString(), QStringLiteral("1,2,3"));
+        // The list numbers the rest at once, in entry order (newest first).
+        {
+            QStringList numbers;
+            for (int r = 0; r < t.receipts()->listModel()->rowCount(); ++r)
+                numbers << t.receipts()->listModel()->fieldValue(r, QStringLiteral("pxxh")).toString();
+            QCOMPARE(numbers.join(','), QStringLiteral("3,2,1"));
+        }
         QCOMPARE(t.value("select dd as v from hhb where hm='乙'").toDouble(), 0.0);
         QCOMPARE(t.value("select dd as v from hhb where hm='甲'").toDouble(), 10.0);
 
@@ -910,7 +915,6 @@ private slots:
         QTest::newRow("register") << known << "before insert on bciidb";
         QTest::newRow("payment") << known << "before insert on skjlb";
         QTest::newRow("counter") << known << "before update on sjxhb";
-        QTest::newRow("renumbering") << known << "before update of pxxh on P_ORDERD";
         QTest::newRow("begin: database locked") << known << "locked: write, full wait";
         QTest::newRow("commit: database locked") << known << "locked: read";
     }
@@ -943,9 +947,10 @@ private slots:
         t.save();
         QCOMPARE(t.dialogs.texts(Dialogs::Kind::Error).size(), 1);   // no further error
         QCOMPARE(t.count("select count(*) from P_ORDERD"), 2);
-        QCOMPARE(t.value("select bhmc || '/' || bhh || '/' || bccjd || '/' || sccjd || '/' || bccjds || '/' || fzfy || '/' || cost || '/' || pxxh as v"
+        QCOMPARE(t.value("select bhmc || '/' || bhh || '/' || bccjd || '/' || sccjd || '/' || bccjds || '/' || fzfy || '/' || cost as v"
                          " from P_ORDERD where sjxh='00000002'").toString(),
-                 household + QStringLiteral("/3-202/150.0/100.0/35.0/80.0/135.0/2"));
+                 household + QStringLiteral("/3-202/150.0/100.0/35.0/80.0/135.0"));
+        QCOMPARE(t.receipts()->listModel()->fieldValue(t.listRowOf(QStringLiteral("00000002")), QStringLiteral("pxxh")).toInt(), 2);
         QCOMPARE(t.count("select count(*) from bciidb"), 2);
         QCOMPARE(t.count("select sjxh from sjxhb"), 2);
         QCOMPARE(t.value("select dd as v from hhb where hm='" + household + "'").toDouble(), 150.0);
@@ -961,7 +966,6 @@ private slots:
         QTest::newRow("remembered fees") << "before update on kdfb";
         QTest::newRow("household") << "before update on hhb";
         QTest::newRow("receipt") << "before update of bccjd on P_ORDERD";
-        QTest::newRow("renumbering") << "before update of pxxh on P_ORDERD";
         QTest::newRow("begin: database locked") << "locked: write";
         QTest::newRow("commit: database locked") << "locked: read";
     }
@@ -975,7 +979,7 @@ private slots:
         t.save();
         t.fill(QStringLiteral("王五"), QStringLiteral("3-203"), "90", "50", "15", "10");
         t.save();
-        // A gap in the sort index, so that the renumbering has a row to write.
+        // A gap in entry order: the list numbers the rest 1, 2.
         t.exec(QStringLiteral("delete from P_ORDERD where sjxh='00000002'"));
         t.receipts()->OpenCurrentReceipts();
         t.selectListRow(t.listRowOf(QStringLiteral("00000001")));
@@ -1000,9 +1004,10 @@ private slots:
 
         t.receipts()->SpeedButton4Click();
         QCOMPARE(t.dialogs.texts(Dialogs::Kind::Error).size(), 1);
-        QCOMPARE(t.value("select bccjd || '/' || fzfy || '/' || cost || '/' || pxxh as v from P_ORDERD where sjxh='00000001'").toString(),
-                 QStringLiteral("170.0/120.0/185.0/1"));
-        QCOMPARE(t.value("select pxxh as v from P_ORDERD where sjxh='00000003'").toInt(), 2);
+        QCOMPARE(t.value("select bccjd || '/' || fzfy || '/' || cost as v from P_ORDERD where sjxh='00000001'").toString(),
+                 QStringLiteral("170.0/120.0/185.0"));
+        QCOMPARE(t.receipts()->listModel()->fieldValue(t.listRowOf(QStringLiteral("00000001")), QStringLiteral("pxxh")).toInt(), 1);
+        QCOMPARE(t.receipts()->listModel()->fieldValue(t.listRowOf(QStringLiteral("00000003")), QStringLiteral("pxxh")).toInt(), 2);
         QCOMPARE(t.value("select dd as v from hhb where hm='张三'").toDouble(), 170.0);
         QCOMPARE(t.value("select hzf as v from kdfb where hm='张三'").toDouble(), 120.0);
         QCOMPARE(t.count("select count(*) from bciidb"), 3);

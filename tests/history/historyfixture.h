@@ -5,6 +5,7 @@
 #include "app/orderform.h"
 #include "common/gridmodel.h"
 #include "data/demodm.h"
+#include "data/listnumbers.h"
 #include "entry/entrytab.h"
 #include "history/historytab.h"
 #include "mainwindowfixture.h"
@@ -65,17 +66,30 @@ struct Fixture : MainWindowFixture
         return value(QStringLiteral("select max(iid) as v from %1").arg(table)).toLongLong();
     }
     QVariant value(const QString &sql, const TestSql::Binds &binds = {}) const { return TestSql::value(sql, binds); }
-    // (sjxh, pxxh) of every history row, by serial number.
+    // (sjxh, number in this desk's last history list, 0 outside it) of
+    // every history row, by serial number.
     QList<QPair<QString, int>> historyNumbers() const
+    {
+        ListNumbers::ensureHistoryTable();
+        return pairs(QStringLiteral("select h.sjxh as sjxh, coalesce(n.xh, 0) as v from P_ORDERDBAK h"
+                                    " left join %1 n on n.iid = h.iid order by h.sjxh")
+                         .arg(ListNumbers::historyTable()));
+    }
+    // (sjxh, the sort index the row stores) of every history row, by serial number.
+    QList<QPair<QString, int>> storedSortIndexes() const
+    {
+        return pairs(QStringLiteral("select sjxh, pxxh as v from P_ORDERDBAK order by sjxh"));
+    }
+    QList<QPair<QString, int>> pairs(const QString &sql) const
     {
         QList<QPair<QString, int>> out;
         TNamedQuery &q = DemoDM().qcx;
         q.close();
         q.clearSql();
-        q.addSql(QStringLiteral("select sjxh, pxxh from P_ORDERDBAK order by sjxh"));
+        q.addSql(sql);
         q.open();
         for (bool more = q.first(); more; more = q.next())
-            out << qMakePair(q.value(QStringLiteral("sjxh")).toString(), q.value(QStringLiteral("pxxh")).toInt());
+            out << qMakePair(q.value(QStringLiteral("sjxh")).toString(), q.value(QStringLiteral("v")).toInt());
         q.close();
         return out;
     }

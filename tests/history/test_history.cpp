@@ -326,7 +326,8 @@ void TestHistory::invalidDateStopsQuery()
     QCOMPARE(fx.dialogs.count(), 1);
     QCOMPARE(fx.dialogs.shown().first().kind, Dialogs::Kind::Error);
     QVERIFY(fx.dialogs.last().contains("2024-13-45"));
-    QCOMPARE(fx.historyNumbers().value(0).second, 7);
+    QCOMPARE(fx.storedSortIndexes().value(0).second, 7);
+    QCOMPARE(fx.historyNumbers().value(0).second, 0);
     QVERIFY(!DemoDM().qlshz.isOpen());
 }
 
@@ -483,8 +484,12 @@ void TestHistory::restoreKeepsIidAndEntryOrder()
     QCOMPARE(fx.dialogs.count(), 0);
     QCOMPARE(fx.value("select iid as v from P_ORDERD where sjxh = '00000001'").toLongLong(), 1);
     QCOMPARE(fx.value("select count(*) as v from P_ORDERDBAK where sjxh = '00000001'").toInt(), 0);
-    QCOMPARE(fx.value("select group_concat(sjxh || ':' || pxxh, ',') as v from (select sjxh, pxxh from P_ORDERD order by iid)").toString(),
-             QStringLiteral("00000001:1,00000005:2,00000006:3"));
+    // The current list numbers it in entry order: first.
+    QStringList numbered;
+    for (int r = fx.window->currentReceipts()->listModel()->rowCount() - 1; r >= 0; --r)
+        numbered << fx.window->currentReceipts()->listModel()->fieldValue(r, "sjxh").toString() + QLatin1Char(':')
+                + fx.window->currentReceipts()->listModel()->fieldValue(r, "pxxh").toString();
+    QCOMPARE(numbered.join(QLatin1Char(',')), QStringLiteral("00000001:1,00000005:2,00000006:3"));
     QCOMPARE(fx.value("select count(*) as v from sjmxb where sjxh = '00000001'").toInt(), 1);
     QCOMPARE(fx.value("select count(*) as v from sjmxbbak").toInt(), 0);
     // The list shows the moved row until the next query.
@@ -544,9 +549,12 @@ void TestHistory::voidCopiesAndLeavesGap()
     // Only the row of that number and category moved, whole.
     QCOMPARE(fx.value("select count(*) as v from p_orderd_del where sjxh = '00000002' and lbmc = :l", {{"l", lbmc}}).toInt(), 1);
     QCOMPARE(fx.value("select count(*) as v from P_ORDERDBAK where sjxh = '00000002'").toInt(), 1);
-    QCOMPARE(fx.value("select pxxh as v from p_orderd_del").toInt(), 2);
     QCOMPARE(fx.listed("pxxh"), (QStringList{"1", "3", "4"}));
     QCOMPARE(fx.statusPanel(1), QStringLiteral("4"));
+    // The list of the voided receipts numbers its rows as it reads them.
+    control<QRadioButton>(fx.f(), "rbb2")->click();
+    QCOMPARE(fx.listed(), QStringList{"00000002"});
+    QCOMPARE(fx.listed("pxxh"), QStringList{"1"});
 }
 
 void TestHistory::voidRefusedForDeletedList()

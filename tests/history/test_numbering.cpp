@@ -1,22 +1,21 @@
 // The history query's numbering after sequences of queries: every history
-// row's pxxh must be what the plain rule gives — first every history row 0,
-// then the k-th row of the result k — whatever the rows held before (stale
-// numbers carried in by archiving, NULL) and however the results overlap.
+// row's number on this desk must be what the plain rule gives — the k-th
+// row of the last result that listed rows is k, every other row 0 —
+// whatever the rows store (stale sort indexes, NULL) and however the
+// results overlap; and the stored sort index of no row ever changes.
 // Between the queries the receipt store moves receipts: archiving brings
-// the current receipts in with the numbers they carry, restoring takes one
-// out and numbers the current receipts again in entry order.
+// the current receipts in, restoring takes one out (the current list then
+// numbers it in entry order as it reads it).
 #include "historyfixture.h"
 #include "controls.h"
+#include "data/listnumbers.h"
 #include "data/receiptstore.h"
-#include "data/schema.h"
-#include "data/serials.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QTest>
 #include <QComboBox>
 #include <QLineEdit>
@@ -76,18 +75,17 @@ struct Conditions
     }
 };
 
-// The rule as written, on a map iid -> pxxh: a query of the history that
-// lists rows sets every history row to 0, then the k-th listed row to k.
-// A query that lists nothing, or one of the deleted receipts, changes nothing.
-void plainRenumber(std::map<qint64, QVariant> &numbers, const QList<Row> &result)
+// The rule as written: a query of the history that lists rows makes its
+// k-th row number k; a query that lists nothing, or one of the deleted
+// receipts, changes nothing. A history row outside the last result is 0.
+std::map<qint64, QVariant> plainNumbers(const std::map<qint64, QVariant> &stored, const std::map<qint64, qint64> &lastResult)
 {
-    if (result.isEmpty())
-        return;
-    for (auto &entry : numbers)
-        entry.second = 0;
-    qint64 k = 0;
-    for (const Row &r : result)
-        numbers[r.iid] = ++k;
+    std::map<qint64, QVariant> out;
+    for (const auto &entry : stored) {
+        const auto it = lastResult.find(entry.first);
+        out[entry.first] = it == lastResult.end() ? 0 : it->second;
+    }
+    return out;
 }
 
 // 90 history rows over three years, two buildings; one in seven carries a
@@ -140,6 +138,32 @@ std::map<qint64, QVariant> storedNumbers(Fixture &, const QString &table = QStri
     return out;
 }
 
+// Each history row's number in this desk's last list (0 outside it).
+std::map<qint64, QVariant> desksNumbers()
+{
+    ListNumbers::ensureHistoryTable();
+    std::map<qint64, QVariant> out;
+    TNamedQuery &q = DemoDM().qcx;
+    q.openWith(QStringLiteral("select h.iid as iid, coalesce(n.xh, 0) as xh from P_ORDERDBAK h left join %1 n on n.iid = h.iid")
+                   .arg(ListNumbers::historyTable()));
+    for (bool more = q.first(); more; more = q.next())
+        out[q.value(QStringLiteral("iid")).toLongLong()] = q.value(QStringLiteral("xh")).toLongLong();
+    q.close();
+    return out;
+}
+
+// iid and number of each row of the current list, as it reads them.
+std::map<qint64, QVariant> currentListNumbers()
+{
+    std::map<qint64, QVariant> out;
+    TNamedQuery &q = DemoDM().P_OrderDADS;
+    Receipts::openList(q);
+    for (bool more = q.first(); more; more = q.next())
+        out[q.value(QStringLiteral("iid")).toLongLong()] = q.value(QStringLiteral("pxxh")).toLongLong();
+    q.close();
+    return out;
+}
+
 QString differences(const std::map<qint64, QVariant> &stored, const std::map<qint64, QVariant> &expected)
 {
     QStringList out;
@@ -157,10 +181,10 @@ QString differences(const std::map<qint64, QVariant> &stored, const std::map<qin
     return out.join(QStringLiteral("; "));
 }
 
-// Puts four current receipts in (numbered as the entry tab may leave them:
-// in entry order, one with a stale number and one without any; or, from an
-// older file, none with a number); returns them. Their keys follow the
-// history's, as in use.
+// Puts four current receipts in (with the sort index an older program may
+// have stored: in entry order, one stale and one without any; or, from an
+// older file, none); returns them. Their keys follow the history's, as in
+// use.
 QList<Row> addFour(Fixture &fx, int batch, bool unnumbered)
 {
     fx.exec("delete from sqlite_sequence where name = 'P_ORDERD'");
@@ -209,83 +233,89 @@ void TestNumbering::everyRowAsThePlainRuleGives_data()
                            "spoil-other=00000005", "year=2024", "spoil-other=00000003", "year=2024"}},
         {"result inside the last one, then around it", {"year=2024", "year=2024;month=07", "year=2024", "name=一号楼;year=2024"}},
         // The store's moves between queries ("archive": four current receipts
-        // into the history, "archive=unnumbered" four without numbers;
-        // "restore=<serial>": one back among the current ones).
+        // into the history, "archive=unnumbered" four without a stored sort
+        // index; "restore=<serial>": one back among the current ones).
         {"archive into a numbered history, then its month", {"year=2024", "archive", "year=2024;month=06", "archive", "name=二号楼"}},
         {"archive before any query", {"archive", "", "name=一号楼5"}},
         {"archive receipts without numbers, the same query again", {"year=2023", "archive=unnumbered", "year=2023", "archive=unnumbered", "name=二号楼5"}},
         {"restore a listed row, then the same query", {"year=2024", "restore=00000005", "year=2024", "restore=00000011", "name=一号楼"}},
         {"restore a row outside the list, archive it back", {"year=2023", "restore=00000002", "archive", "year=2023", "restore=00000512", "year=2024"}},
+        {"restore a listed row, archive it back", {"year=2024", "restore=00000005", "archive", "name=无此户"}},
         {"restore, then the query lists nothing", {"serial=00000067", "restore=00000067", "serial=00000067", "year=2022"}},
     };
-
-    // Each sequence also the way a result of most of a long history takes:
-    // the index of the numbered rows dropped and built afresh.
     QTest::addColumn<QStringList>("queries");
-    QTest::addColumn<qint64>("rebuildIndexFrom");
-    for (const auto &[name, queries] : cases) {
-        QTest::newRow(name) << queries << Serials::RebuildIndexFrom();
-        QTest::newRow(qPrintable(QStringLiteral("%1 (index built afresh)").arg(QLatin1String(name)))) << queries << qint64(1);
-    }
+    for (const auto &[name, queries] : cases)
+        QTest::newRow(name) << queries;
 }
 
 void TestNumbering::everyRowAsThePlainRuleGives()
 {
     QFETCH(QStringList, queries);
-    QFETCH(qint64, rebuildIndexFrom);
-    const qint64 usual = Serials::RebuildIndexFrom();
-    Serials::SetRebuildIndexFrom(rebuildIndexFrom);
-    const auto restoreUsual = qScopeGuard([usual] { Serials::SetRebuildIndexFrom(usual); });
     Fixture fx;
     const QList<Row> rows = seed(fx);
-    std::map<qint64, QVariant> expected;
+    // What each row stores: it never changes but with the row's moves
+    // (and another writer's own).
+    std::map<qint64, QVariant> stored;
     for (const Row &r : rows)
-        expected[r.iid] = r.pxxh;
-    QCOMPARE(differences(storedNumbers(fx), expected), QString());
+        stored[r.iid] = r.pxxh;
+    QCOMPARE(differences(storedNumbers(fx), stored), QString());
+    std::map<qint64, qint64> lastResult;       // iid -> number of the last result that listed rows
 
     QList<Row> history = rows;
     QList<Row> current;                        // restored, not yet archived again
-    std::map<qint64, QVariant> currentNumbers;  // their numbers after the last restore
+    std::map<qint64, QVariant> currentStored;  // what they store
     int batches = 0;
+    auto check = [&](const QString &after) {
+        QVERIFY2(differences(storedNumbers(fx), stored).isEmpty(),
+                 qPrintable(QStringLiteral("stored, after “%1”: %2").arg(after, differences(storedNumbers(fx), stored))));
+        QVERIFY2(differences(storedNumbers(fx, QStringLiteral("P_ORDERD")), currentStored).isEmpty(),
+                 qPrintable(QStringLiteral("stored current, after “%1”").arg(after)));
+        const std::map<qint64, QVariant> expected = plainNumbers(stored, lastResult);
+        QVERIFY2(differences(desksNumbers(), expected).isEmpty(),
+                 qPrintable(QStringLiteral("numbers, after “%1”: %2").arg(after, differences(desksNumbers(), expected))));
+    };
     for (const QString &text : queries) {
         const bool archive = text == QLatin1String("archive") || text == QLatin1String("archive=unnumbered");
         if (archive) {
-            current << addFour(fx, ++batches, text != QLatin1String("archive"));
+            for (const Row &r : addFour(fx, ++batches, text != QLatin1String("archive"))) {
+                current << r;
+                currentStored[r.iid] = r.pxxh;
+            }
             Receipts::archiveAll(DemoDM());
-            // Every current receipt goes, with the number it carries.
-            const std::map<qint64, QVariant> carried = currentNumbers;
+            // Every current receipt goes, with what it stores.
             for (const Row &r : current) {
                 history << r;
-                expected[r.iid] = carried.count(r.iid) ? carried.at(r.iid) : r.pxxh;
+                stored[r.iid] = currentStored.at(r.iid);
             }
             current.clear();
-            currentNumbers.clear();
-            QCOMPARE(storedNumbers(fx, QStringLiteral("P_ORDERD")).size(), size_t(0));
+            currentStored.clear();
         } else if (text.startsWith(QLatin1String("restore="))) {
             const QString sjxh = text.section(QLatin1Char('='), 1);
             QVERIFY2(Receipts::inHistory(DemoDM(), sjxh), qPrintable(sjxh));
             Receipts::restore(DemoDM(), sjxh);
             for (auto it = history.begin(); it != history.end();) {
                 if (it->sjxh == sjxh) {
-                    expected.erase(it->iid);
+                    currentStored[it->iid] = stored.at(it->iid);
+                    stored.erase(it->iid);
                     current << *it;
                     it = history.erase(it);
                 } else {
                     ++it;
                 }
             }
-            // The current receipts are numbered 1, 2, 3 ... in entry order.
-            currentNumbers.clear();
+            // The current list numbers them 1, 2, 3 ... in entry order as it reads them.
+            std::map<qint64, QVariant> inEntryOrder;
             for (const Row &r : current)
-                currentNumbers[r.iid] = QVariant();
+                inEntryOrder[r.iid] = QVariant();
             qint64 k = 0;
-            for (auto &entry : currentNumbers)
+            for (auto &entry : inEntryOrder)
                 entry.second = ++k;
-            QCOMPARE(differences(storedNumbers(fx, QStringLiteral("P_ORDERD")), currentNumbers), QString());
+            QCOMPARE(differences(currentListNumbers(), inEntryOrder), QString());
         }
         if (text.startsWith(QLatin1String("spoil"))) {
-            // Another writer leaves a number of its own on a row: on this
-            // connection or, through the file, on another one.
+            // Another writer leaves a sort index of its own on a row: on this
+            // connection or, through the file, on another one. No desk's
+            // numbers move.
             const QString sjxh = text.section(QLatin1Char('='), 1);
             const QString sql = QStringLiteral("update P_ORDERDBAK set pxxh = 99 where sjxh = '%1'").arg(sjxh);
             if (text.startsWith(QLatin1String("spoil-other="))) {
@@ -302,11 +332,10 @@ void TestNumbering::everyRowAsThePlainRuleGives()
             }
             for (const Row &r : history)
                 if (r.sjxh == sjxh)
-                    expected[r.iid] = 99;
+                    stored[r.iid] = 99;
         }
         if (archive || text.startsWith(QLatin1String("restore=")) || text.startsWith(QLatin1String("spoil"))) {
-            QVERIFY2(differences(storedNumbers(fx), expected).isEmpty(),
-                     qPrintable(QStringLiteral("after “%1”: %2").arg(text, differences(storedNumbers(fx), expected))));
+            check(text);
             continue;
         }
         const Conditions c = Conditions::parse(text);
@@ -322,23 +351,23 @@ void TestNumbering::everyRowAsThePlainRuleGives()
 
         if (!c.deleted) {
             const QList<Row> result = c.select(history);
-            QStringList serials;
-            for (const Row &r : result)
+            QStringList serials, numbers;
+            for (const Row &r : result) {
                 serials << r.sjxh;
-            // The test's own reading of the conditions lists what the tab lists.
-            if (!result.isEmpty())
+                numbers << QString::number(numbers.size() + 1);
+            }
+            // The test's own reading of the conditions lists what the tab
+            // lists, numbered 1, 2, 3 ...
+            if (!result.isEmpty()) {
                 QCOMPARE(fx.listed(), serials);
-            plainRenumber(expected, result);
+                QCOMPARE(fx.listed(QStringLiteral("pxxh")), numbers);
+                lastResult.clear();
+                qint64 k = 0;
+                for (const Row &r : result)
+                    lastResult[r.iid] = ++k;
+            }
         }
-        QVERIFY2(differences(storedNumbers(fx), expected).isEmpty(),
-                 qPrintable(QStringLiteral("after “%1”: %2").arg(text, differences(storedNumbers(fx), expected))));
-        // Built afresh or kept, the index of the numbered rows is there.
-        QSqlQuery index(QSqlDatabase::database(TDemoDM::kConnectionName));
-        QVERIFY(index.exec(QStringLiteral("select sql from sqlite_master where type = 'index' and name = '%1'")
-                               .arg(Schema::kNumberedHistoryIndexName)));
-        QVERIFY2(index.next(), qPrintable(text));
-        QVERIFY2(index.value(0).toString().endsWith(QLatin1String("ON P_ORDERDBAK(pxxh) WHERE pxxh IS NOT 0")),
-                 qPrintable(index.value(0).toString()));
+        check(text);
     }
 }
 
