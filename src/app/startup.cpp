@@ -390,9 +390,7 @@ bool reachServer(DbConnection *connection, const ServerReach &how)
             return true;
         if (needsPassword(why) || passwordRefused(why)) {
             QString text = passwordRefused(why) ? QStringLiteral("密码不正确，请重新输入。\n") : QString();
-            text += connection->user.isEmpty()
-                ? QStringLiteral("连接%1需要密码：").arg(connection->describe())
-                : QStringLiteral("连接%1需要用户 %2 的密码：").arg(connection->describe(), connection->user);
+            text += QStringLiteral("连接%1需要密码：").arg(connection->describe());
             const std::optional<QString> typed = Dialogs::askPassword(text, QStringLiteral("数据库密码"));
             if (!typed || typed->isEmpty())
                 return false;
