@@ -40,6 +40,8 @@ QString usage()
                "\n"
                "命令：\n"
                "  --help               显示本说明\n"
+               "  --database 地址      本次运行使用这个数据库，不用设置文件中的数据库连接：\n"
+               "                       postgresql://用户@服务器:端口/数据库 或数据库文件的路径\n"
                "  --version            显示程序名称和版本\n"
                "  --reset-password 职员编号\n"
                "                       忘记登录密码时重设该职员的密码：在终端上输入两次新密码\n"
@@ -146,6 +148,16 @@ int main(int argc, char *argv[])
     TOrderForm::identifyToDesktop();
     Dialogs::installProcessTestLog();
 
+    // "--database URL": where the data lives for this run (checked in the
+    // session, before anything is opened).
+    std::optional<QString> databaseUrl;
+    QString optionError;
+    if (!Startup::databaseOption(QCoreApplication::arguments(), &databaseUrl, &optionError)) {
+        print(stderr, optionError);
+        Dialogs::message(optionError);
+        return 1;
+    }
+
     // A second start on the same data brings the running window to the
     // front and ends here, before the settings or the database are touched.
     SingleInstance single(AppTitle::kName);
@@ -158,7 +170,7 @@ int main(int argc, char *argv[])
     if (!AppPaths::prepareProgramDir())
         return 1;
 
-    const int rc = Startup::runSession(app, single);
+    const int rc = Startup::runSession(app, single, databaseUrl);
     SpreadsheetEngine::shutdown();
     return rc;
 }

@@ -4,6 +4,7 @@
 #include "app/orderform.h"
 #include "app/singleinstance.h"
 #include "backup/databasecopy.h"
+#include "backup/formsjklj.h"
 #include "common/apppaths.h"
 #include "common/apptitle.h"
 #include "common/dialogs.h"
@@ -30,6 +31,7 @@
 #include <QStyleFactory>
 #include <QTranslator>
 
+#include <cstdio>
 #include <memory>
 
 #include <sys/stat.h>
@@ -86,8 +88,48 @@ void prepareApplication(QApplication &app)
     SetBeepHook([] { QApplication::beep(); });
 }
 
-int runSession(QApplication &app, SingleInstance &single)
+namespace {
+
+// The real dialogs of the start: the connection dialog before the login.
+ServerReach programReach()
 {
+    ServerReach how;
+    how.tryConnection = &TDemoDM::tryConnection;
+    how.editConnection = [](const DbConnection &connection) -> std::optional<DbConnection> {
+        TFormSjklj dialog;
+        dialog.setConnection(connection);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.saved();
+    };
+    return how;
+}
+
+// Where the data lives for this run, the server reached (and its password
+// asked) before anything else is opened; false when the start ends here.
+bool connectionForThisRun(const std::optional<QString> &databaseUrl)
+{
+    DbConnection connection;
+    QString message;
+    if (!chooseConnection(databaseUrl, TGlobal::defaultPath(), &connection, &message)) {
+        std::fputs((message + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+        Dialogs::message(message);
+        return false;
+    }
+    if (connection.isServer() && !reachServer(&connection, programReach()))
+        return false;
+    TDemoDM::setConnection(connection);
+    return true;
+}
+
+} // namespace
+
+int runSession(QApplication &app, SingleInstance &single, const std::optional<QString> &databaseUrl)
+{
+    if (!connectionForThisRun(databaseUrl)) {
+        single.release();
+        return 1;
+    }
     int rc = 0;
     {
         TGlobal global;            // reads the settings file; writes it when destroyed
@@ -112,6 +154,13 @@ int runSession(QApplication &app, SingleInstance &single)
         setFormmmxg(&formmmxg);
         QObject::connect(&single, &SingleInstance::activationRequested, &orderForm,
                          &TOrderForm::bringToFront);
+        // Whoever sets the caption, a desk on a server shows which one.
+        QObject::connect(&orderForm, &QWidget::windowTitleChanged, &orderForm, [&orderForm](const QString &title) {
+            const QString shown = titleWithPlace(title, TDemoDM::connection());
+            if (shown != title)
+                orderForm.setWindowTitle(shown);
+        });
+        orderForm.setWindowTitle(titleWithPlace(orderForm.windowTitle(), TDemoDM::connection()));
         orderForm.show();          // runs FormShow once the loop starts
         rc = app.exec();
         fileCheck.stop();
@@ -140,6 +189,9 @@ bool isFirstStart(const QString &settingsPath)
 
 bool databaseMissingAfterUse(const QString &settingsPath)
 {
+    // A server's database is not a file of this desk.
+    if (TDemoDM::connection().isServer())
+        return false;
     return TDemoDM::databaseMissing(TDemoDM::databasePath()) && !isFirstStart(settingsPath);
 }
 
@@ -191,7 +243,7 @@ void keepNumberMark()
     kept = true;
     QObject::connect(&DataEvents(), &TDataEvents::receiptsChanged, [] {
         TDemoDM *dm = TDemoDM::instance();
-        if (!dm || !dm->isOpen())
+        if (!dm || !dm->isOpen() || dm->isServer())
             return;
         QString why;
         try {
@@ -213,7 +265,7 @@ void checkFileAfterLogin(DatabaseFile::BackgroundCheck &check)
     auto started = std::make_shared<bool>(false);
     QObject::connect(&DataEvents(), &TDataEvents::operatorChanged, &check, [&check, started] {
         TDemoDM *dm = TDemoDM::instance();
-        if (*started || !dm || !dm->isOpen())
+        if (*started || !dm || !dm->isOpen() || dm->isServer())
             return;
         *started = true;
         check.start(TDemoDM::databasePath());
@@ -248,8 +300,10 @@ QString reportFileCheck(const DatabaseFile::CheckResult &result)
 
 QString checkNumberMark(const QString &reason)
 {
+    // The mark keeps one desk's file honest; a server's numbers are shared
+    // by every desk and kept by the server alone.
     TDemoDM *dm = TDemoDM::instance();
-    if (!dm || !dm->isOpen())
+    if (!dm || !dm->isOpen() || dm->isServer())
         return QString();
     const QString mark = NumberMark::pathFor(TDemoDM::databasePath());
     QString text;
@@ -267,6 +321,104 @@ QString checkNumberMark(const QString &reason)
     if (!text.isEmpty())
         Dialogs::message(text);
     return text;
+}
+
+bool databaseOption(const QStringList &arguments, std::optional<QString> *url, QString *error)
+{
+    const QString name = QStringLiteral("--database");
+    std::optional<QString> found;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        std::optional<QString> value;
+        if (a == name) {
+            if (i + 1 >= arguments.size() || arguments.at(i + 1).startsWith(QLatin1String("--"))) {
+                *error = QStringLiteral("--database 后面需要数据库地址，例如 postgresql://用户@服务器:5432/数据库");
+                return false;
+            }
+            value = arguments.at(++i);
+        } else if (a.startsWith(name + QLatin1Char('='))) {
+            value = a.mid(name.size() + 1);
+        } else {
+            continue;
+        }
+        if (found) {
+            *error = QStringLiteral("--database 只能给出一次");
+            return false;
+        }
+        found = value;
+    }
+    *url = found;
+    return true;
+}
+
+bool chooseConnection(const std::optional<QString> &url, const QString &settingsPath, DbConnection *out,
+                      QString *message)
+{
+    QString why;
+    if (url) {
+        if (DbConnection::fromUrl(*url, out, &why))
+            return true;
+        *message = QStringLiteral("无法使用命令行参数 --database 给出的数据库：%1。\n请改正这个地址，或不带 --database 启动程序。")
+                       .arg(why);
+        return false;
+    }
+    if (DbConnection::read(settingsPath, out, &why))
+        return true;
+    *message = QStringLiteral("无法使用设置的数据库连接：%1。\n请改正设置文件中的这一节，或删除这一节以使用本机数据库文件。")
+                   .arg(why);
+    return false;
+}
+
+bool needsPassword(const QString &error)
+{
+    return error.contains(QLatin1String("no password supplied"), Qt::CaseInsensitive);
+}
+
+bool passwordRefused(const QString &error)
+{
+    // The server says it in its own language: English, or Chinese where
+    // its messages are.
+    return error.contains(QLatin1String("password authentication failed"), Qt::CaseInsensitive)
+        || error.contains(QStringLiteral("Password 认证失败"), Qt::CaseInsensitive);
+}
+
+bool reachServer(DbConnection *connection, const ServerReach &how)
+{
+    while (connection->isServer()) {
+        QString why;
+        if (how.tryConnection && how.tryConnection(*connection, &why))
+            return true;
+        if (needsPassword(why) || passwordRefused(why)) {
+            QString text = passwordRefused(why) ? QStringLiteral("密码不正确，请重新输入。\n") : QString();
+            text += QStringLiteral("连接%1需要密码：").arg(connection->describe());
+            const std::optional<QString> typed = Dialogs::askPassword(text, QStringLiteral("数据库密码"));
+            if (!typed || typed->isEmpty())
+                return false;
+            connection->password = *typed;
+            continue;
+        }
+        // The data module's reason names the server already; a bare one is given its place.
+        const QString reason = why.contains(connection->describe())
+            ? why
+            : QStringLiteral("无法连接数据库服务器（%1）：%2").arg(connection->describe(), why);
+        if (!Dialogs::question(reason + QStringLiteral("\n\n是否修改数据库连接？不修改则退出程序。")))
+            return false;
+        const std::optional<DbConnection> edited = how.editConnection ? how.editConnection(*connection) : std::nullopt;
+        if (!edited)
+            return false;
+        *connection = *edited;
+    }
+    return true;
+}
+
+QString titleWithPlace(const QString &title, const DbConnection &connection)
+{
+    if (!connection.isServer())
+        return title;
+    const QString place = connection.describe();
+    if (title.endsWith(place))
+        return title;
+    return QStringLiteral("%1 — %2").arg(title, place);
 }
 
 } // namespace Startup

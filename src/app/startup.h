@@ -1,6 +1,11 @@
 #pragma once
 
+#include "settings/dbconnection.h"
+
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
 
 class QApplication;
 class SingleInstance;
@@ -17,12 +22,56 @@ namespace Startup {
 // the windows set: no application name is added to them.
 void prepareApplication(QApplication &app);
 
-// The main window's life: settings, data module, main window and dialogs,
-// the message loop, then the settings written and the database closed. The
-// single-instance claim is released as soon as that is done, before
-// anything slower (the spreadsheet engine's end) runs, so a new start right
-// after the window closed finds no running instance.
-int runSession(QApplication &app, SingleInstance &single);
+// The main window's life: where the data lives (databaseUrl, from
+// "--database", over the settings file's [数据库] section), settings, data
+// module, main window and dialogs, the message loop, then the settings
+// written and the database closed. The single-instance claim is released as
+// soon as that is done, before anything slower (the spreadsheet engine's
+// end) runs, so a new start right after the window closed finds no running
+// instance. A connection that cannot be used ends the start with a message
+// and 1, before the settings or the database are touched.
+int runSession(QApplication &app, SingleInstance &single, const std::optional<QString> &databaseUrl = std::nullopt);
+
+// ---- where the data lives
+
+// "--database URL" or "--database=URL" among the program's arguments: the
+// address, or nullopt when the option is not there. False, with the
+// reason, when the option is there without an address or twice.
+bool databaseOption(const QStringList &arguments, std::optional<QString> *url, QString *error);
+
+// The connection of this run: the option's address when there is one, else
+// the settings file's section (the program's own file when it has none).
+// False, with the message the start shows, when neither can be used.
+bool chooseConnection(const std::optional<QString> &url, const QString &settingsPath, DbConnection *out,
+                      QString *message);
+
+// Whether a failed connection is the server asking for a password that was
+// not given (none typed and none in the password file ~/.pgpass), or
+// refusing the one given.
+bool needsPassword(const QString &error);
+bool passwordRefused(const QString &error);
+
+// What the start does with a server before anybody logs in.
+struct ServerReach
+{
+    // Tries the connection (TDemoDM::tryConnection).
+    std::function<bool(const DbConnection &, QString *)> tryConnection;
+    // The connection dialog on this connection: the connection saved there,
+    // or nullopt when it was left without saving.
+    std::function<std::optional<DbConnection>(const DbConnection &)> editConnection;
+};
+// A server's connection tried before the login. When the server asks for a
+// password, it is asked for (masked, kept in memory for this run) and tried
+// again; when it cannot be reached, the clerk is told why and offered the
+// connection dialog, and what is saved there is tried. True when the
+// connection works (connection then holds what worked), false when the
+// operator gave up: the program ends. A file's connection is left to the
+// data module's own open.
+bool reachServer(DbConnection *connection, const ServerReach &how);
+
+// The main window's caption with the place of the data after it when the
+// data is on a server; the caption as it is for a file.
+QString titleWithPlace(const QString &title, const DbConnection &connection);
 
 // ---- a database that is missing after earlier use
 

@@ -1,8 +1,15 @@
 #include "backup/helptab.h"
 
+#include "backup/connectionfields.h"
+#include "backup/formsjklj.h"
 #include "backup/formxtbf.h"
 #include "common/apppaths.h"
 #include "common/dialogs.h"
+#include "common/rolegate.h"
+#include "data/dataevents.h"
+#include "data/demodm.h"
+#include "data/operators.h"
+#include "settings/global.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -114,6 +121,8 @@ THelpTab::THelpTab(QWidget *parent) : QWidget(parent)
         "<p><b>月底</b>：在“单据录入打印”页点“单据导出到历史表”，然后点下面的“数据备份”。</p>"
         "<p><b>数据备份</b>：把数据库文件复制到备份文件夹（默认为数据文件夹中的 backup）；"
         "管理员也可以选择一个备份文件恢复数据，恢复前的数据会另存一份。</p>"
+        "<p><b>数据库连接</b>：管理员设置本机使用的数据库：本机数据库文件，或几台电脑共用的 PostgreSQL 服务器上的数据库；"
+        "重新启动程序后使用新的数据库连接。</p>"
         "<p>详细的操作步骤请点“使用帮助”查看使用手册。</p>"));
     layout->addWidget(help);
     m_help = new QPushButton(QStringLiteral("使用帮助"), this);
@@ -128,10 +137,17 @@ THelpTab::THelpTab(QWidget *parent) : QWidget(parent)
     m_template->setObjectName(QStringLiteral("SpeedButton35"));
     m_template->setMinimumWidth(120);
     layout->addWidget(m_template, 0, Qt::AlignLeft);
+    m_connection = new QPushButton(QStringLiteral("数据库连接…"), this);
+    m_connection->setObjectName(QStringLiteral("btnDatabaseConnection"));
+    m_connection->setMinimumWidth(120);
+    layout->addWidget(m_connection, 0, Qt::AlignLeft);
     layout->addStretch();
     connect(m_help, &QPushButton::clicked, this, &THelpTab::SpeedButton34Click);
     connect(m_backup, &QPushButton::clicked, this, &THelpTab::SpeedButton36Click);
     connect(m_template, &QPushButton::clicked, this, &THelpTab::SpeedButton35Click);
+    connect(m_connection, &QPushButton::clicked, this, &THelpTab::connectionClick);
+    gateConnection();
+    connect(&DataEvents(), &TDataEvents::operatorChanged, this, &THelpTab::gateConnection);
 
     openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     templateFacts = [](const QString &templatePath) {
@@ -146,6 +162,32 @@ THelpTab::THelpTab(QWidget *parent) : QWidget(parent)
         return QProcess::startDetached(program, arguments);
     };
     runDialog = [](TFormxtbf *dialog) { dialog->exec(); };
+    runConnectionDialog = [](TFormSjklj *dialog) { dialog->exec(); };
+}
+
+void THelpTab::gateConnection()
+{
+    const Operators::Role role = Operators::current().role;
+    RoleGate::gate(m_connection, ConnectionFields::mayChange(role), ConnectionFields::refusalText(role));
+}
+
+void THelpTab::connectionClick()
+{
+    const Operators::Role role = Operators::current().role;
+    if (!ConnectionFields::mayChange(role)) {
+        Dialogs::message(ConnectionFields::refusalText(role));
+        return;
+    }
+    auto dialog = std::make_unique<TFormSjklj>(window());
+    // What the next start uses; the running one when the file's section
+    // cannot be read.
+    DbConnection shown;
+    QString why;
+    if (!DbConnection::read(dialog->settingsPath, &shown, &why))
+        shown = TDemoDM::connection();
+    dialog->setConnection(shown);
+    if (runConnectionDialog)
+        runConnectionDialog(dialog.get());
 }
 
 void THelpTab::SpeedButton36Click()

@@ -7,6 +7,7 @@
 
 class QPushButton;
 class QUrl;
+class TFormSjklj;
 class TFormxtbf;
 
 // "修改单据模版": the receipt template is opened in a spreadsheet program
@@ -49,8 +50,8 @@ inline const QString kInstallCalcMessage = QStringLiteral("请安装 LibreOffice
 } // namespace TemplateEditing
 
 // The fourth tab, "在线帮助": how to use the program in short, the button
-// that opens the user guide, and the button that opens the backup of the
-// database.
+// that opens the user guide, the button that opens the backup of the
+// database, and the administrator's "数据库连接…".
 class THelpTab : public QWidget
 {
     Q_OBJECT
@@ -61,9 +62,15 @@ public:
     QPushButton *backupButton() const { return m_backup; }
     // "修改单据模版": the main window connects it to the template editing.
     QPushButton *templateButton() const { return m_template; }
+    QPushButton *connectionButton() const { return m_connection; }
 
     // "数据备份": the backup dialog, created for this use and freed after it.
     void SpeedButton36Click();
+
+    // "数据库连接…": the connection dialog on the connection in the settings
+    // file (the one the next start uses), for an administrator only; the
+    // button is closed, with the reason as its tooltip, for other roles.
+    void connectionClick();
 
     // "使用帮助": the user guide in the desktop's default application; a
     // missing document, or one the desktop cannot open, is said so.
@@ -85,13 +92,17 @@ public:
 
     // Runs the dialog modally (tests drive it instead).
     std::function<void(TFormxtbf *)> runDialog;
+    std::function<void(TFormSjklj *)> runConnectionDialog;
 
 signals:
     // A backup was restored (see TFormxtbf::restored).
     void restored();
 
 private:
+    void gateConnection();
+
     QPushButton *m_help;
     QPushButton *m_backup;
     QPushButton *m_template;
+    QPushButton *m_connection;
 };

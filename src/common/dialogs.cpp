@@ -81,7 +81,7 @@ void installProcessTestLog()
 void message(const QString &text, const QString &caption)
 {
     if (g_handler) {
-        g_handler->show({Kind::Message, caption, text, {}, {}});
+        g_handler->show({Kind::Message, caption, text, {}, {}, false});
         return;
     }
     // A plain box: the text and one OK button, no icon.
@@ -92,7 +92,7 @@ void message(const QString &text, const QString &caption)
 bool question(const QString &text, const QString &caption)
 {
     if (g_handler)
-        return g_handler->show({Kind::Question, caption, text, {}, {}});
+        return g_handler->show({Kind::Question, caption, text, {}, {}, false});
     return QMessageBox::question(parentWidget(), caption, text,
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
         == QMessageBox::Yes;
@@ -101,7 +101,7 @@ bool question(const QString &text, const QString &caption)
 void error(const QString &text, const QString &detail)
 {
     if (g_handler) {
-        g_handler->show({Kind::Error, AppTitle::kName, text, {}, detail});
+        g_handler->show({Kind::Error, AppTitle::kName, text, {}, detail, false});
         return;
     }
     QMessageBox box(QMessageBox::Critical, AppTitle::kName, text, QMessageBox::Ok, parentWidget());
@@ -115,7 +115,7 @@ void error(const QString &text, const QString &detail)
 int Dialogs::choose(const QString &text, const QStringList &options, const QString &caption)
 {
     if (g_handler)
-        return g_handler->choose({Kind::Choice, caption, text, options, {}});
+        return g_handler->choose({Kind::Choice, caption, text, options, {}, false});
     if (options.isEmpty())
         return -1;
     bool ok = false;
@@ -128,7 +128,7 @@ std::optional<QString> Dialogs::askText(const QString &text, const QString &capt
     for (;;) {
         std::optional<QString> typed;
         if (g_handler) {
-            typed = g_handler->askText({Kind::Text, caption, text, {}, {}});
+            typed = g_handler->askText({Kind::Text, caption, text, {}, {}, false});
         } else {
             bool ok = false;
             const QString line = QInputDialog::getText(parentWidget(), caption, text, QLineEdit::Normal, QString(), &ok);
@@ -144,4 +144,15 @@ std::optional<QString> Dialogs::askText(const QString &text, const QString &capt
         if (g_handler)
             return std::nullopt;   // a recorded answer does not change when asked again
     }
+}
+
+std::optional<QString> Dialogs::askPassword(const QString &text, const QString &caption)
+{
+    if (g_handler)
+        return g_handler->askText({Kind::Text, caption, text, {}, {}, true});
+    bool ok = false;
+    const QString typed = QInputDialog::getText(parentWidget(), caption, text, QLineEdit::Password, QString(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return typed;
 }

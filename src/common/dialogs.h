@@ -24,6 +24,7 @@ struct Shown
     QString text;
     QStringList options;   // the choices of a Choice, in order
     QString detail = {};   // an error's original text (the database engine's own), shown below it
+    bool masked = false;   // a Text box whose line shows "*" for every character typed (a password)
 };
 
 class Handler
@@ -59,6 +60,10 @@ int choose(const QString &text, const QStringList &options, const QString &capti
 // `required`, an empty (blank) text is not accepted: the box says so and
 // asks again. Returns the text, trimmed, or nullopt when cancelled.
 std::optional<QString> askText(const QString &text, const QString &caption = kAskCaption, bool required = true);
+// A password typed into a masked line, with OK and Cancel. Returned as
+// typed (blanks kept, never trimmed), or nullopt when cancelled. The
+// handler gets it as a Text box with masked set.
+std::optional<QString> askPassword(const QString &text, const QString &caption = kAskCaption);
 // The standard error box for an unexpected failure: shows the error's own
 // text, and below it, in smaller print, the detail (the original text of a
 // database error) when there is one.

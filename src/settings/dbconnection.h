@@ -27,8 +27,11 @@ struct DbConnection
     bool isServer() const { return engine == Engine::PostgreSQL; }
 
     // "postgresql://user@host:port/database" (a password in the address is
-    // taken for this run only), "sqlite:/path/file.db", or a plain file path.
-    // False, with a Chinese reason, for anything else.
+    // taken for this run only; the port defaults to 5432), "sqlite:/path/file.db",
+    // "sqlite:" alone (the file in the program's folder), or a plain file path
+    // (a relative one taken from the current folder). False, with a Chinese
+    // reason, for anything else: another scheme, no server or database, a
+    // port outside 1..65535, parameters after "?" or "#".
     static bool fromUrl(const QString &url, DbConnection *out, QString *error);
     // The address without a password.
     QString toUrl() const;
@@ -37,12 +40,16 @@ struct DbConnection
     QString describe() const;
 
     // The section of the settings file at path: no section (or engine
-    // sqlite) gives the default SQLite connection. An unreadable section
-    // gives false and the reason.
+    // sqlite) gives the default SQLite connection; a relative file is taken
+    // from the settings file's folder. A section that cannot be used gives
+    // false and the reason. A password written into the file by hand is
+    // not read.
     static bool read(const QString &iniPath, DbConnection *out, QString *error);
-    // Writes the section into the settings file (no password); false when
-    // the file cannot be written.
-    bool write(const QString &iniPath) const;
+    // Writes the section into the settings file (no password), keeping every
+    // other line of the file as it was; false, with the reason, when a value
+    // cannot be kept in the file's encoding or the file cannot be written
+    // (the file is then left as it was).
+    bool write(const QString &iniPath, QString *error = nullptr) const;
 
     bool operator==(const DbConnection &o) const
     {

@@ -32,6 +32,7 @@
 #include <QSqlQuery>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -89,7 +90,9 @@ struct ProgramFolder
     QTemporaryDir dir;
     QString root;
     QString dataHome;      // XDG_DATA_HOME of the run; a folder of dir when empty
+    QStringList arguments; // the program's arguments
     mutable bool lastEnded = false;   // whether the last run ended by itself
+    mutable int lastExitCode = -1;
 
     explicit ProgramFolder(const QString &at = QString()) : root(at.isEmpty() ? dir.path() : at)
     {
@@ -115,11 +118,12 @@ struct ProgramFolder
         // user's data folder: that one is the test's too.
         env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.isEmpty() ? dir.path() + QStringLiteral("/xdg") : dataHome);
         p.setProcessEnvironment(env);
-        p.start(file(QStringLiteral("mtrfee")), {});
+        p.start(file(QStringLiteral("mtrfee")), arguments);
         if (!p.waitForStarted())
             return false;
         const bool ended = p.waitForFinished(timeoutMs);
         lastEnded = ended;
+        lastExitCode = ended ? p.exitCode() : -1;
         if (!ended) {
             p.kill();
             p.waitForFinished();
@@ -271,6 +275,72 @@ private slots:
             holder.closeWriteChannel();
             QVERIFY(holder.waitForFinished(10000));
         }
+    }
+
+    // A connection the start cannot use (a wrong "--database", a wrong
+    // [数据库] section) ends it with one message naming what to mend and a
+    // non-zero exit, before the settings or the database file are touched.
+    void unusableConnectionEndsTheStart_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("section");   // written into the settings file
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("box");       // how the one box starts
+        const QString message = QStringLiteral("message\tmtrfee\t");
+        QTest::newRow("another engine") << QStringList{"--database", "mysql://srv/db"} << ""
+                                        << QStringLiteral("无法使用命令行参数 --database 给出的数据库：不认识的数据库地址") << message;
+        QTest::newRow("server without database") << QStringList{"--database=postgresql://kasse@srv:5432"} << ""
+                                                 << QStringLiteral("缺少数据库名") << message;
+        QTest::newRow("port out of range") << QStringList{"--database", "postgresql://srv:99999/db"} << ""
+                                           << QStringLiteral("--database") << message;
+        QTest::newRow("option without address") << QStringList{"--database"} << ""
+                                                << QStringLiteral("--database 后面需要数据库地址") << message;
+        QTest::newRow("option twice") << QStringList{"--database", "/tmp/a.db", "--database", "/tmp/b.db"} << ""
+                                      << QStringLiteral("--database 只能给出一次") << message;
+        QTest::newRow("unknown engine in the settings")
+            << QStringList{} << "[数据库]\nengine=oracle\n"
+            << QStringLiteral("无法使用设置的数据库连接：设置文件") << message;
+        QTest::newRow("server without host in the settings")
+            << QStringList{} << "[数据库]\nengine=postgresql\ndatabase=mtrfee\n" << QStringLiteral("需要 host（服务器）") << message;
+        // Nothing listens on port 1: the start says why and offers the
+        // connection dialog; declined, it ends.
+        QTest::newRow("server not reachable, not mended")
+            << QStringList{"--database", "postgresql://kasse@127.0.0.1:1/mtrfee"} << ""
+            << QStringLiteral("无法连接数据库服务器（服务器 127.0.0.1:1 上的数据库 mtrfee（用户 kasse））")
+            << QStringLiteral("question\t询问\t");
+    }
+
+    void unusableConnectionEndsTheStart()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, section);
+        QFETCH(QString, said);
+        QFETCH(QString, box);
+        ProgramFolder folder;
+        folder.writeSettings();
+        const QString ini = folder.file(QStringLiteral("mtrfee.ini"));
+        if (!section.isEmpty()) {
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::Append));
+            f.write(QStringEncoder("GBK")(section));
+        }
+        const QString db = folder.file(QStringLiteral("qmvDemo.db"));
+        const QByteArray content = soundDatabase();
+        QVERIFY(writeBytes(db, content));
+        const QByteArray settings = readBytes(ini);
+        folder.arguments = arguments;
+
+        QStringList boxes;
+        folder.run(&boxes);
+        QVERIFY2(folder.lastEnded, "the program did not end");
+        QCOMPARE(folder.lastExitCode, 1);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().startsWith(box) && boxes.first().contains(said),
+                 qPrintable(boxes.first()));
+        QVERIFY(!boxes.first().contains(kDataError));
+        QCOMPARE(readBytes(db), content);
+        QCOMPARE(readBytes(ini), settings);
+        QVERIFY(!QFileInfo::exists(db + QStringLiteral("-journal")));
     }
 
     // After earlier use a missing or empty database is not made anew: the
