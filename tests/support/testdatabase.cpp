@@ -34,6 +34,31 @@ QString newDatabaseFile()
 
 } // namespace
 
+namespace TestSql {
+
+QString rowOrder(const QSqlDatabase &db, const QString &table, const QString &columns)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select * from %1 where 1 = 0").arg(table)))
+        return QStringLiteral("1");
+    const QSqlRecord all = q.record();
+    for (const QString &key : {QStringLiteral("iid"), QStringLiteral("xh")}) {
+        for (int c = 0; c < all.count(); ++c) {
+            if (all.fieldName(c).compare(key, Qt::CaseInsensitive) == 0)
+                return all.fieldName(c);
+        }
+    }
+    // No key: by every selected column, empty values first on both engines.
+    if (!q.exec(QStringLiteral("select %1 from %2 where 1 = 0").arg(columns, table)))
+        return QStringLiteral("1");
+    QStringList order;
+    for (int c = 1; c <= q.record().count(); ++c)
+        order << QStringLiteral("%1 nulls first").arg(c);
+    return order.join(QStringLiteral(", "));
+}
+
+} // namespace TestSql
+
 void TestDatabase::putNewDatabase()
 {
     // The copy keeps the made file's mode (owner only), as the data module
@@ -88,9 +113,10 @@ QVariant value(const QString &sql, const Binds &binds)
 QString snapshot(const QStringList &tables)
 {
     QString out;
+    const QSqlDatabase db = QSqlDatabase::database(TDemoDM::kConnectionName);
     for (const QString &table : tables) {
-        QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName));
-        q.exec(QStringLiteral("select * from %1 order by rowid").arg(table));
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("select * from %1 order by %2").arg(table, rowOrder(db, table, QStringLiteral("*"))));
         out += table + QLatin1Char(':');
         while (q.next()) {
             for (int c = 0; c < q.record().count(); ++c)
@@ -105,7 +131,7 @@ QString snapshot(const QStringList &tables)
 QStringList rows(const QSqlDatabase &db, const QString &table, const QString &columns)
 {
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("select %1 from %2 order by rowid").arg(columns, table)))
+    if (!q.exec(QStringLiteral("select %1 from %2 order by %3").arg(columns, table, rowOrder(db, table, columns))))
         return {q.lastError().text()};
     QStringList out;
     while (q.next()) {
