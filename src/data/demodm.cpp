@@ -6,6 +6,7 @@
 #include "data/databasefile.h"
 #include "data/dberror.h"
 #include "data/schema.h"
+#include "data/sqlengine.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 namespace {
 TDemoDM *g_instance = nullptr;
 std::function<bool()> g_mayCreate;
+DbConnection g_connection;
 
 // The database and the engine's side files beside it are for the owner only.
 void restrictToOwner(const QString &path)
@@ -81,7 +83,19 @@ TDemoDM &DemoDM()
 
 QString TDemoDM::databasePath()
 {
+    if (g_connection.engine == DbConnection::Engine::SQLite && !g_connection.file.isEmpty())
+        return g_connection.file;
     return AppPaths::inProgramDir(kDatabaseFileName);
+}
+
+void TDemoDM::setConnection(const DbConnection &connection)
+{
+    g_connection = connection;
+}
+
+DbConnection TDemoDM::connection()
+{
+    return g_connection;
 }
 
 std::vector<TNamedQuery *> TDemoDM::allQueries()
@@ -165,11 +179,125 @@ QString TDemoDM::openFailureMessage() const
     return m_lastError.isEmpty() ? text : text + QLatin1Char('\n') + m_lastError;
 }
 
+namespace {
+
+// Statements that set a server session up: how long a statement waits for
+// another desk's lock, how long one statement may run, and that the
+// session's clock and text are the program's.
+QStringList serverSession(int lockTimeoutMs)
+{
+    return {SqlEngine::lockTimeoutStatement(SqlEngine::Kind::PostgreSQL, lockTimeoutMs),
+            QStringLiteral("SET statement_timeout = %1").arg(TDemoDM::kStatementTimeoutMs),
+            QStringLiteral("SET client_encoding = 'UTF8'"), QStringLiteral("SET TIME ZONE LOCAL")};
+}
+
+// Opens a server connection under the given name: connect and keep-alive
+// times are libpq's options; money comes as exact text, never as a double.
+bool openServer(const QString &name, const DbConnection &c, int lockTimeoutMs, QString *error)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    if (!db.isValid()) {
+        *error = QStringLiteral("本机没有安装 PostgreSQL 数据库驱动（软件包 libqt6sql6-psql）");
+        return false;
+    }
+    db.setHostName(c.host);
+    db.setPort(c.port);
+    db.setDatabaseName(c.database);
+    if (!c.user.isEmpty())
+        db.setUserName(c.user);
+    if (!c.password.isEmpty())
+        db.setPassword(c.password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=30;keepalives_interval=10;"
+                                        "keepalives_count=3;application_name=mtrfee")
+                             .arg(TDemoDM::kConnectTimeoutSeconds));
+    db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!db.open()) {
+        *error = QStringLiteral("无法连接数据库服务器（%1）：%2").arg(c.describe(), db.lastError().text().trimmed());
+        return false;
+    }
+    QSqlQuery q(db);
+    for (const QString &sql : serverSession(lockTimeoutMs)) {
+        if (!q.exec(sql)) {
+            *error = DbError::describe(q.lastError());
+            db.close();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool TDemoDM::tryConnection(const DbConnection &c, QString *error)
+{
+    const QString name = QStringLiteral("mtrfee_try");
+    bool ok = false;
+    {
+        if (c.isServer()) {
+            ok = ::openServer(name, c, kBusyTimeoutMs, error);
+        } else {
+            const QString path = c.file.isEmpty() ? AppPaths::inProgramDir(kDatabaseFileName) : c.file;
+            if (databaseMissing(path)) {
+                ok = QFileInfo(QFileInfo(path).absolutePath()).isWritable();
+                if (!ok)
+                    *error = QStringLiteral("无法在 %1 创建数据库文件").arg(QFileInfo(path).absolutePath());
+            } else {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(path);
+                db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+                ok = db.open();
+                if (!ok)
+                    *error = DbError::describe(db.lastError());
+            }
+        }
+        if (ok && QSqlDatabase::contains(name)) {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            try {
+                const QStringList tables = SqlEngine::tableNames(db);
+                if (!tables.isEmpty() && !Schema::hasProgramTables(db)) {
+                    ok = false;
+                    *error = QStringLiteral("%1 里已有别的程序的数据，不能用作本程序的数据库").arg(c.describe());
+                }
+            } catch (const AppError &e) {
+                ok = false;
+                *error = DbError::describe(e);
+            }
+            db.close();
+        }
+    }
+    if (QSqlDatabase::contains(name))
+        QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool TDemoDM::openServer()
+{
+    bool ok = ::openServer(kConnectionName, g_connection, m_busyTimeoutMs, &m_lastError);
+    if (ok) {
+        QSqlDatabase db = QSqlDatabase::database(kConnectionName, false);
+        try {
+            Schema::upgrade(db);
+            if (!Schema::hasProgramTables(db))
+                throw AppError(QStringLiteral("%1 里已有别的程序的数据，不能用作本程序的数据库").arg(g_connection.describe()));
+        } catch (const AppError &e) {
+            m_lastError = DbError::describe(e);
+            ok = false;
+        }
+        if (!ok)
+            db.close();
+    }
+    if (!ok)
+        QSqlDatabase::removeDatabase(kConnectionName);
+    return ok;
+}
+
 bool TDemoDM::open()
 {
     close();
     m_lastError.clear();
     m_missing = false;
+    if (g_connection.isServer())
+        return openServer();
     const QString path = databasePath();
     const QFileInfo info(path);
 
@@ -252,7 +380,7 @@ void TDemoDM::setBusyTimeout(int ms)
 {
     m_busyTimeoutMs = ms;
     if (isOpen())
-        runPlain(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms));
+        runPlain(SqlEngine::lockTimeoutStatement(SqlEngine::of(QSqlDatabase::database(kConnectionName, false)), ms));
 }
 
 double TDemoDM::money(double value)
@@ -276,7 +404,7 @@ void TDemoDM::begin()
         // commit would have to wait for: it stops and starts again later.
         DatabaseFile::BackgroundCheck::writerStarts();
         try {
-            runPlain(QStringLiteral("BEGIN IMMEDIATE"));
+            runPlain(SqlEngine::beginWriteStatement(SqlEngine::of(QSqlDatabase::database(kConnectionName, false))));
         } catch (...) {
             DatabaseFile::BackgroundCheck::writerEnded();
             throw;

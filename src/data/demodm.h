@@ -59,6 +59,10 @@ public:
     // outlasts those, and is still short enough that a clerk whose save
     // cannot get through is told so before taking the program for hung.
     static constexpr int kBusyTimeoutMs = 5000;
+    // A server connection that cannot be made in this time fails; one
+    // statement may run this long (an archive of a large history included).
+    static constexpr int kConnectTimeoutSeconds = 5;
+    static constexpr int kStatementTimeoutMs = 10 * 60 * 1000;
     // Tests that hold the file locked on purpose wait less: the new wait
     // applies to the open connection and to every later open().
     void setBusyTimeout(int ms);
@@ -109,6 +113,7 @@ public:
 
 private:
     std::vector<TNamedQuery *> allQueries();
+    bool openServer();
     void runPlain(const QString &sql);
 
     QString m_lastError;

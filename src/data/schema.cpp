@@ -7,6 +7,7 @@
 #include "data/eventlog.h"
 #include "data/numberregister.h"
 #include "data/dberror.h"
+#include "data/sqlengine.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -24,8 +25,9 @@ QString detailTable(const char *name)
         .arg(QLatin1String(name));
 }
 
-void run(QSqlDatabase &db, const QString &sql)
+void run(QSqlDatabase &db, const QString &text)
 {
+    const QString sql = SqlEngine::ddl(SqlEngine::of(db), text);
     QSqlQuery q(db);
     if (!q.exec(sql))
         throw DbError::error(q.lastError(), sql);
@@ -208,7 +210,10 @@ QStringList version7()
 // log with its digest.
 void version7Register(QSqlDatabase &db)
 {
-    NumberRegister::adopt(db, QStringLiteral("（升级前）"));
+    // A server database is always made at the current version: it has no
+    // receipts from before the register.
+    if (!SqlEngine::isServer(db))
+        NumberRegister::adopt(db, QStringLiteral("（升级前）"));
     run(db, QStringLiteral("CREATE UNIQUE INDEX bciidb_live ON bciidb(lbmc, bhmc, nf, yf) WHERE zt = '%1'"
                            " AND nf IS NOT NULL").arg(NumberRegister::kIssued));
 }
@@ -234,30 +239,37 @@ const QList<Step> &steps()
     return list;
 }
 
-int userVersion(QSqlDatabase &db)
-{
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-        throw DbError::error(q.lastError());
-    return q.value(0).toInt();
-}
+// On the server, desks that start together set up or upgrade the database
+// one after the other: each waits for this lock, then reads the version
+// again. (Any number held for the length of a transaction will do.)
+constexpr qint64 kSchemaLock = 0x6d74726665650001;
 
 void applyFrom(QSqlDatabase &db, int from)
 {
     const auto &all = steps();
     if (from >= all.size())
         return;
+    const SqlEngine::Kind kind = SqlEngine::of(db);
     if (!db.transaction())
         throw DbError::error(db.lastError());
     try {
-        for (int v = from; v < all.size(); ++v) {
+        if (kind == SqlEngine::Kind::PostgreSQL) {
+            QSqlQuery lock(db);
+            if (!lock.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSchemaLock)))
+                throw DbError::error(lock.lastError());
+            for (const QString &sql : SqlEngine::prepareEmpty(kind))
+                run(db, sql);
+            from = SqlEngine::schemaVersion(db);
+        }
+        for (qsizetype v = from; v < all.size(); ++v) {
             if (all[v].statements)
                 for (const QString &sql : all[v].statements())
                     run(db, sql);
             if (all[v].code)
                 all[v].code(db);
         }
-        run(db, QStringLiteral("PRAGMA user_version = %1").arg(all.size()));
+        if (from < all.size())
+            run(db, SqlEngine::setSchemaVersionStatement(kind, int(all.size())));
         if (!db.commit())
             throw DbError::error(db.lastError());
     } catch (...) {
@@ -288,12 +300,13 @@ void create(QSqlDatabase &db)
 
 void upgrade(QSqlDatabase &db)
 {
-    const int v = userVersion(db);
+    const int v = SqlEngine::schemaVersion(db);
     if (v == 0) {
-        // A file of ours always carries a version; a file without one that
-        // already has tables is someone else's and is left alone.
-        QSqlQuery q(db);
-        if (q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && q.next() && q.value(0).toInt() > 0)
+        // A database of ours always carries a version; one without a version
+        // that already has tables is someone else's and is left alone.
+        QStringList tables = SqlEngine::tableNames(db);
+        tables.removeAll(QStringLiteral("mtrfee_schema"));
+        if (!tables.isEmpty())
             return;
     }
     applyFrom(db, v);
@@ -303,12 +316,16 @@ bool hasProgramTables(QSqlDatabase &db)
 {
     static const QStringList tables{"P_ORDERD", "P_ORDERDBAK", "p_orderd_del", "sjmxb", "sjmxbbak", "sjmxb_del",
                                     "hhb", "zgxxb", "sjxhb", "bciidb", "kdfb", "spdwb", "bzb", "jkdwmcb", "lbb"};
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name COLLATE NOCASE IN ('%1')")
-                    .arg(tables.join(QStringLiteral("','"))))
-        || !q.next())
+    QStringList present;
+    try {
+        present = SqlEngine::tableNames(db);
+    } catch (const AppError &) {
         return false;
-    return q.value(0).toInt() == tables.size();
+    }
+    for (const QString &table : tables)
+        if (!present.contains(table.toLower()))
+            return false;
+    return true;
 }
 
 int textSize(const QString &table, const QString &column)

@@ -23,7 +23,7 @@ ALLOWED = {
     "app": FOLDERS,
     "print": {"sheet", "common", "data", "settings", "text"},
     "sheet": {"common", "text"},
-    "data": {"common", "text"},
+    "data": {"common", "settings", "text"},
     "settings": {"common", "text"},
     "common": {"text"},
     "text": set(),

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+
+// The few places where the two database engines differ. Every statement of
+// the program is written in a spelling both SQLite and PostgreSQL accept;
+// what cannot be spelled alike is asked for here, by name:
+// - DDL and types: tables and indexes are written once, in SQLite's
+//   spelling, and ddl() gives the server's (identity keys, case-blind text
+//   as citext, exact NUMERIC for REAL, refusing triggers as plpgsql);
+// - the schema version (PRAGMA user_version / a one-row table);
+// - the list of tables (sqlite_master / information_schema);
+// - the start of a writing transaction (BEGIN IMMEDIATE / BEGIN);
+// - the wait for a lock (busy timeout / lock_timeout);
+// - the integrity check (the file's own check / none on a server).
+namespace SqlEngine {
+
+enum class Kind { SQLite, PostgreSQL };
+
+Kind of(const QSqlDatabase &db);
+inline bool isServer(const QSqlDatabase &db) { return of(db) == Kind::PostgreSQL; }
+
+// The Qt driver of an engine.
+QString driverName(Kind kind);
+
+// A CREATE TABLE / CREATE INDEX / ALTER TABLE / CREATE TRIGGER statement
+// written in SQLite's spelling, as the engine takes it. Other statements
+// come back unchanged.
+QString ddl(Kind kind, const QString &sql);
+
+// The statements that prepare an empty database before its first version
+// (on the server: the citext extension and the refusing trigger function).
+QStringList prepareEmpty(Kind kind);
+
+// The schema version stored in the database (0: none yet).
+int schemaVersion(QSqlDatabase &db);
+// The statement that stores it, inside the upgrade's transaction.
+QString setSchemaVersionStatement(Kind kind, int version);
+
+// The names of the tables in the database, lower case.
+QStringList tableNames(QSqlDatabase &db);
+
+// Begins the transaction of an operation that writes: on SQLite the file's
+// write lock is taken at once (a second desk waits at BEGIN, not at its
+// first write); on the server row locks are taken by the statements.
+QString beginWriteStatement(Kind kind);
+
+// The connection's wait for another connection's lock, in milliseconds.
+QString lockTimeoutStatement(Kind kind, int ms);
+
+// Whether an error of the driver is a lock that was not granted in time
+// ("database is locked" / lock_not_available 55P03).
+bool isLockTimeout(const QSqlError &error);
+// Whether an error says the connection to the server is gone.
+bool isConnectionLost(const QSqlError &error);
+// Whether an error is a unique-constraint violation (two desks wrote the
+// same key: the second is refused).
+bool isUniqueViolation(const QSqlError &error);
+
+} // namespace SqlEngine
