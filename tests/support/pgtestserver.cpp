@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QUrl>
 
 namespace {
@@ -48,10 +49,19 @@ void run(const QString &sql)
         qFatal("test server: %s\n%s", qPrintable(q.lastError().text()), qPrintable(sql));
 }
 
+QStringList &toDropAtExit()
+{
+    static QStringList names;
+    return names;
+}
+
 void closeAdmin()
 {
     if (!QSqlDatabase::contains(kAdminConnection))
         return;
+    for (const QString &name : std::as_const(toDropAtExit()))
+        PgTestServer::dropDatabase(name);
+    toDropAtExit().clear();
     QSqlDatabase::database(kAdminConnection, false).close();
     QSqlDatabase::removeDatabase(kAdminConnection);
 }
@@ -130,6 +140,13 @@ void dropDatabase(const QString &name)
 {
     checkName(name);
     run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+}
+
+void dropAtExit(const QString &name)
+{
+    checkName(name);
+    admin();
+    toDropAtExit() << name;
 }
 
 } // namespace PgTestServer

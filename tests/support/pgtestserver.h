@@ -33,6 +33,9 @@ QSqlDatabase admin();
 QString createDatabase(const QString &templateName = QString());
 // Drops it, ending whatever connections to it are still open.
 void dropDatabase(const QString &name);
+// Drops it when the test program ends (a database kept for the whole
+// program, such as the one fixtures are copied from).
+void dropAtExit(const QString &name);
 
 } // namespace PgTestServer
 

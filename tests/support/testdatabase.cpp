@@ -1,6 +1,7 @@
 #include "testdatabase.h"
 
 #include "data/numberregister.h"
+#include "pgtestserver.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,29 @@ QString newDatabaseFile()
         return made && QFile::copy(TDemoDM::databasePath(), file) ? file : QString();
     }();
     return path;
+}
+
+// The same on the server: a database the data module set up, made once per
+// process and copied for each fixture (CREATE DATABASE ... TEMPLATE).
+QString newServerTemplate()
+{
+    static const QString name = []() -> QString {
+        if (QSqlDatabase::contains(TDemoDM::kConnectionName))
+            return {};
+        const QString made = PgTestServer::createDatabase();
+        PgTestServer::dropAtExit(made);
+        ScratchDir folder;
+        TDemoDM::setConnection(PgTestServer::connection(made));
+        bool ok = false;
+        {
+            TDemoDM dm;
+            ok = dm.open();
+            dm.close();
+        }
+        TDemoDM::setConnection(DbConnection());
+        return ok ? made : QString();
+    }();
+    return name;
 }
 
 } // namespace
@@ -70,7 +94,14 @@ void TestDatabase::putNewDatabase()
 
 TestDatabase::TestDatabase()
 {
-    putNewDatabase();
+    if (PgTestServer::active()) {
+        // Without a made one to copy, the data module sets the empty
+        // database up itself.
+        serverDatabase = PgTestServer::createDatabase(newServerTemplate());
+        TDemoDM::setConnection(PgTestServer::connection(serverDatabase));
+    } else {
+        putNewDatabase();
+    }
     dm = std::make_unique<TDemoDM>();
     if (!dm->open())
         qFatal("database not opened: %s", qPrintable(dm->lastOpenError()));
@@ -79,6 +110,10 @@ TestDatabase::TestDatabase()
 TestDatabase::~TestDatabase()
 {
     dm.reset();
+    if (!serverDatabase.isEmpty()) {
+        TDemoDM::setConnection(DbConnection());
+        PgTestServer::dropDatabase(serverDatabase);
+    }
 }
 
 namespace TestSql {

@@ -9,10 +9,14 @@
 #include <QVariant>
 #include <memory>
 
-// A fresh program folder with a new database opened by the data module.
+// A fresh program folder with a new database opened by the data module: on
+// the PostgreSQL run (support/pgtestserver.h) a database of its own on the
+// test server, dropped again when the fixture ends.
 struct TestDatabase
 {
     ScratchDir dir;
+    // The fixture's database on the test server (empty on SQLite).
+    QString serverDatabase;
     std::unique_ptr<TDemoDM> dm;
 
     TestDatabase();
