@@ -4,7 +4,7 @@
 #include "pgtestserver.h"
 #include "testdatabase.h"
 
-#include <QSqlDriver>
+#include <QFile>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -32,6 +32,7 @@ class TestDatabaseTest : public QObject
 
 private slots:
     void fixturesHaveDatabasesOfTheirOwn();
+    void aDataModuleOfTheTestsOwnOpensTheRunsEngine();
     void rowsListInOneOrder();
 };
 
@@ -44,7 +45,7 @@ void TestDatabaseTest::fixturesHaveDatabasesOfTheirOwn()
         const QSqlDatabase db = QSqlDatabase::database(TDemoDM::kConnectionName);
         QCOMPARE(db.driverName(), PgTestServer::active() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"));
         if (PgTestServer::active()) {
-            first = fx.serverDatabase;
+            first = fx.server.name();
             QCOMPARE(db.databaseName(), first);
             QVERIFY(serverHas(first));
         }
@@ -55,7 +56,20 @@ void TestDatabaseTest::fixturesHaveDatabasesOfTheirOwn()
         QVERIFY(!serverHas(first));
     TestDatabase fx;
     QCOMPARE(kinds(kind), 0);
-    QVERIFY(fx.serverDatabase != first || !PgTestServer::active());
+    QVERIFY(fx.server.name() != first || !PgTestServer::active());
+}
+
+void TestDatabaseTest::aDataModuleOfTheTestsOwnOpensTheRunsEngine()
+{
+    ScratchDir dir;
+    const ServerDatabase server;
+    TDemoDM dm;
+    QVERIFY2(dm.open(), qPrintable(dm.lastOpenError()));
+    const QSqlDatabase db = QSqlDatabase::database(TDemoDM::kConnectionName);
+    QCOMPARE(db.driverName(), PgTestServer::active() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"));
+    QCOMPARE(QFile::exists(dir.file(TDemoDM::kDatabaseFileName)), !PgTestServer::active());
+    // The empty database was set up: the first employee is there.
+    QCOMPARE(TestSql::value(QStringLiteral("select count(*) as n from zgxxb")).toInt(), 1);
 }
 
 void TestDatabaseTest::rowsListInOneOrder()

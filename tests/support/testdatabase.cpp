@@ -1,5 +1,6 @@
 #include "testdatabase.h"
 
+#include "common/apperror.h"
 #include "data/numberregister.h"
 #include "pgtestserver.h"
 
@@ -9,8 +10,31 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 
 namespace {
+
+// A statement the engine refused and no test caught ends the program; the
+// engine's own words (the error's detail) say which one and why, so they go
+// to the output before it ends.
+std::terminate_handler g_previousTerminate = nullptr;
+
+[[noreturn]] void reportUncaught()
+{
+    try {
+        if (std::current_exception())
+            std::rethrow_exception(std::current_exception());
+    } catch (const AppError &e) {
+        std::fprintf(stderr, "uncaught AppError: %s\n%s\n", qPrintable(e.message()), qPrintable(e.detail()));
+    } catch (...) {
+    }
+    if (g_previousTerminate)
+        g_previousTerminate();
+    std::abort();
+}
+const bool g_reportsUncaught = (g_previousTerminate = std::set_terminate(reportUncaught), true);
 
 // A new database as the data module makes it, made once per process in a
 // folder of its own: making one hashes the first employee's password and
@@ -92,16 +116,28 @@ void TestDatabase::putNewDatabase()
         qFatal("database not copied to %s", qPrintable(TDemoDM::databasePath()));
 }
 
-TestDatabase::TestDatabase()
+ServerDatabase::ServerDatabase(const QString &templateName)
 {
-    if (PgTestServer::active()) {
-        // Without a made one to copy, the data module sets the empty
-        // database up itself.
-        serverDatabase = PgTestServer::createDatabase(newServerTemplate());
-        TDemoDM::setConnection(PgTestServer::connection(serverDatabase));
-    } else {
+    if (!PgTestServer::active())
+        return;
+    m_name = PgTestServer::createDatabase(templateName);
+    TDemoDM::setConnection(PgTestServer::connection(m_name));
+}
+
+ServerDatabase::~ServerDatabase()
+{
+    if (m_name.isEmpty())
+        return;
+    TDemoDM::setConnection(DbConnection());
+    PgTestServer::dropDatabase(m_name);
+}
+
+// Without a made database to copy, the data module sets the empty one up
+// itself.
+TestDatabase::TestDatabase() : server(PgTestServer::active() ? newServerTemplate() : QString())
+{
+    if (!PgTestServer::active())
         putNewDatabase();
-    }
     dm = std::make_unique<TDemoDM>();
     if (!dm->open())
         qFatal("database not opened: %s", qPrintable(dm->lastOpenError()));
@@ -110,10 +146,6 @@ TestDatabase::TestDatabase()
 TestDatabase::~TestDatabase()
 {
     dm.reset();
-    if (!serverDatabase.isEmpty()) {
-        TDemoDM::setConnection(DbConnection());
-        PgTestServer::dropDatabase(serverDatabase);
-    }
 }
 
 namespace TestSql {

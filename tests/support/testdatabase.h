@@ -9,14 +9,31 @@
 #include <QVariant>
 #include <memory>
 
+// Where the data module connects while this lives, on the run's engine: on
+// SQLite the file in the program folder (nothing changes); on the
+// PostgreSQL run (support/pgtestserver.h) a new database of its own on the
+// test server, empty or a copy of templateName, dropped again at the end. A
+// test that opens a TDemoDM itself makes one of these first.
+class ServerDatabase
+{
+public:
+    explicit ServerDatabase(const QString &templateName = QString());
+    ~ServerDatabase();
+    ServerDatabase(const ServerDatabase &) = delete;
+    ServerDatabase &operator=(const ServerDatabase &) = delete;
+    // The database's name on the server; empty on SQLite.
+    QString name() const { return m_name; }
+
+private:
+    QString m_name;
+};
+
 // A fresh program folder with a new database opened by the data module: on
-// the PostgreSQL run (support/pgtestserver.h) a database of its own on the
-// test server, dropped again when the fixture ends.
+// the PostgreSQL run a database of its own on the test server.
 struct TestDatabase
 {
     ScratchDir dir;
-    // The fixture's database on the test server (empty on SQLite).
-    QString serverDatabase;
+    ServerDatabase server;
     std::unique_ptr<TDemoDM> dm;
 
     TestDatabase();
