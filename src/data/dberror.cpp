@@ -1,5 +1,6 @@
 #include "data/dberror.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 
 namespace DbError {
@@ -37,6 +38,35 @@ QString clerkText(int sqliteCode)
     }
 }
 
+namespace {
+
+// The server names its errors by SQLSTATE (five characters); the file by
+// a number.
+bool isServerCode(const QString &code)
+{
+    // SQLite's codes, extended ones included, have at most four digits.
+    return code.size() == 5;
+}
+
+QString serverClerkText(const QString &state)
+{
+    if (state == QLatin1String("55P03") || state == QLatin1String("40P01") || state == QLatin1String("40001"))
+        return kServerBusy;
+    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
+        return kConnectionLost;
+    if (state == QLatin1String("57014"))
+        return QStringLiteral("数据库服务器处理超时，本次操作没有完成，数据没有保存。请稍后重试；如果反复出现，请联系管理员。");
+    if (state == QLatin1String("53100"))
+        return QStringLiteral("数据库服务器的磁盘已满，数据没有保存。请让管理员清理服务器的磁盘空间。");
+    if (state == QLatin1String("42501"))
+        return QStringLiteral("数据库用户没有所需的权限，数据没有保存。请让管理员检查数据库服务器上的权限设置。");
+    if (state.startsWith(QLatin1String("23")))
+        return clerkText(kConstraint);
+    return clerkText(0);
+}
+
+} // namespace
+
 int code(const QSqlError &error)
 {
     bool ok = false;
@@ -58,6 +88,19 @@ AppError error(const QSqlError &e, const QString &statement)
     // changed) says why in the program's own words.
     if (code(e) == kConstraintTrigger && !e.databaseText().trimmed().isEmpty())
         return AppError(e.databaseText().trimmed(), originalText(e, statement));
+    const QString state = e.nativeErrorCode();
+    if (isServerCode(state)) {
+        // The server's own refusals (raised by the schema's triggers) come
+        // as "ERROR:  text" with a context line.
+        if (state == QLatin1String("P0001")) {
+            QString text = e.databaseText().section(QLatin1Char('\n'), 0, 0).trimmed();
+            text.remove(QRegularExpression(QStringLiteral("^ERROR:\\s*")));
+            return AppError(text, originalText(e, statement));
+        }
+        return AppError(serverClerkText(state), originalText(e, statement));
+    }
+    if (e.type() == QSqlError::ConnectionError && state.isEmpty())
+        return AppError(kConnectionLost, originalText(e, statement));
     return AppError(clerkText(code(e)), originalText(e, statement));
 }
 

@@ -13,6 +13,15 @@ class QSqlError;
 // engine's own text kept as a detail line.
 namespace DbError {
 
+// What a desk is told when the server did not grant a lock in time: another
+// desk holds it (a save, a billing run, an archive).
+inline const QString kServerBusy = QStringLiteral("另一台电脑正在保存收据，请稍后再试");
+// What a desk is told when the connection to the server broke during an
+// operation: nothing of it was stored.
+inline const QString kConnectionLost = QStringLiteral(
+    "与数据库服务器的连接中断，本次操作没有完成，数据没有保存。请检查网络和数据库服务器，程序会在服务器恢复后自动重新连接。");
+
+
 // SQLite's primary result codes this program tells apart.
 enum Code : int {
     kPerm = 3,

@@ -404,7 +404,18 @@ void TDemoDM::begin()
         // commit would have to wait for: it stops and starts again later.
         DatabaseFile::BackgroundCheck::writerStarts();
         try {
-            runPlain(SqlEngine::beginWriteStatement(SqlEngine::of(QSqlDatabase::database(kConnectionName, false))));
+            const QStringList begin = SqlEngine::beginWriteStatements(SqlEngine::of(QSqlDatabase::database(kConnectionName, false)));
+            runPlain(begin.first());
+            try {
+                for (qsizetype i = 1; i < begin.size(); ++i)
+                    runPlain(begin[i]);
+            } catch (...) {
+                try {
+                    runPlain(QStringLiteral("ROLLBACK"));
+                } catch (...) {
+                }
+                throw;
+            }
         } catch (...) {
             DatabaseFile::BackgroundCheck::writerEnded();
             throw;

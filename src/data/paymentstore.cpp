@@ -137,8 +137,8 @@ std::optional<Payment> paymentOf(TDemoDM &dm, const QString &sjxh, const QString
 QString refusal(TDemoDM &dm, const QString &sjxh, const QString &lbmc)
 {
     if (const auto done = paymentOf(dm, sjxh, lbmc))
-        return QStringLiteral("收据 %1 已于 %2 收款（%3，%4 元），不能重复收款。")
-            .arg(sjxh, done->sksj, done->skfs, sumText(done->je));
+        return QStringLiteral("收据 %1 已由%2于 %3 收款（%4，%5 元），不能重复收款。")
+            .arg(sjxh, done->skr.isEmpty() ? done->czy : done->skr, done->sksj, done->skfs, sumText(done->je));
     const auto found = findReceipt(dm, sjxh, lbmc);
     if (!found)
         return QStringLiteral("找不到收据 %1，它可能已被作废。").arg(sjxh);

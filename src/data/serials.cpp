@@ -93,7 +93,7 @@ void RenumberCurrentReceipts(TDemoDM &dm)
     dm.qup.run(QStringLiteral(
         "update p_orderd set pxxh = r.k"
         " from (select iid, row_number() over (order by iid) as k from p_orderd) as r"
-        " where p_orderd.iid = r.iid and p_orderd.pxxh is not r.k"));
+        " where p_orderd.iid = r.iid and p_orderd.pxxh is distinct from r.k"));
     tx.commit();
 }
 

@@ -11,6 +11,9 @@ namespace SqlEngine {
 namespace {
 
 const QString kVersionTable = QStringLiteral("mtrfee_schema");
+// The server lock that writers take in turn (any number of the program's
+// own will do; the schema's upgrade uses another).
+constexpr qint64 kBookLock = 0x6d74726665650002;
 
 // SQLSTATE codes of the server that the program answers in its own words.
 const QString kLockNotAvailable = QStringLiteral("55P03");
@@ -108,9 +111,11 @@ QStringList tableNames(QSqlDatabase &db)
     return out;
 }
 
-QString beginWriteStatement(Kind kind)
+QStringList beginWriteStatements(Kind kind)
 {
-    return kind == Kind::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+    if (kind == Kind::SQLite)
+        return {QStringLiteral("BEGIN IMMEDIATE")};
+    return {QStringLiteral("BEGIN"), QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kBookLock)};
 }
 
 QString lockTimeoutStatement(Kind kind, int ms)

@@ -43,10 +43,16 @@ QString setSchemaVersionStatement(Kind kind, int version);
 // The names of the tables in the database, lower case.
 QStringList tableNames(QSqlDatabase &db);
 
-// Begins the transaction of an operation that writes: on SQLite the file's
-// write lock is taken at once (a second desk waits at BEGIN, not at its
-// first write); on the server row locks are taken by the statements.
-QString beginWriteStatement(Kind kind);
+// Begins the transaction of an operation that writes. Writers take their
+// turn, one at a time, as the first statement of the transaction: on SQLite
+// the file's write lock (BEGIN IMMEDIATE), on the server the book's lock (a
+// lock of the transaction that the server releases at its end, also when
+// the desk's connection dies). Every check an operation makes before it
+// writes (the next receipt number, one live receipt per household and
+// month, one payment per receipt) thus sees every other desk's committed
+// work and nothing half-done; a desk that cannot get its turn within the
+// lock wait is told so and has changed nothing.
+QStringList beginWriteStatements(Kind kind);
 
 // The connection's wait for another connection's lock, in milliseconds.
 QString lockTimeoutStatement(Kind kind, int ms);
