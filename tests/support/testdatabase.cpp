@@ -1,6 +1,8 @@
 #include "testdatabase.h"
 
+#include "common/apperror.h"
 #include "data/numberregister.h"
+#include "pgtestserver.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,8 +10,31 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 
 namespace {
+
+// A statement the engine refused and no test caught ends the program; the
+// engine's own words (the error's detail) say which one and why, so they go
+// to the output before it ends.
+std::terminate_handler g_previousTerminate = nullptr;
+
+[[noreturn]] void reportUncaught()
+{
+    try {
+        if (std::current_exception())
+            std::rethrow_exception(std::current_exception());
+    } catch (const AppError &e) {
+        std::fprintf(stderr, "uncaught AppError: %s\n%s\n", qPrintable(e.message()), qPrintable(e.detail()));
+    } catch (...) {
+    }
+    if (g_previousTerminate)
+        g_previousTerminate();
+    std::abort();
+}
+const bool g_reportsUncaught = (g_previousTerminate = std::set_terminate(reportUncaught), true);
 
 // A new database as the data module makes it, made once per process in a
 // folder of its own: making one hashes the first employee's password and
@@ -32,7 +57,55 @@ QString newDatabaseFile()
     return path;
 }
 
+// The same on the server: a database the data module set up, made once per
+// process and copied for each fixture (CREATE DATABASE ... TEMPLATE).
+QString newServerTemplate()
+{
+    static const QString name = []() -> QString {
+        if (QSqlDatabase::contains(TDemoDM::kConnectionName))
+            return {};
+        const QString made = PgTestServer::createDatabase();
+        PgTestServer::dropAtExit(made);
+        ScratchDir folder;
+        TDemoDM::setConnection(PgTestServer::connection(made));
+        bool ok = false;
+        {
+            TDemoDM dm;
+            ok = dm.open();
+            dm.close();
+        }
+        TDemoDM::setConnection(DbConnection());
+        return ok ? made : QString();
+    }();
+    return name;
+}
+
 } // namespace
+
+namespace TestSql {
+
+QString rowOrder(const QSqlDatabase &db, const QString &table, const QString &columns)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select * from %1 where 1 = 0").arg(table)))
+        return QStringLiteral("1");
+    const QSqlRecord all = q.record();
+    for (const QString &key : {QStringLiteral("iid"), QStringLiteral("xh")}) {
+        for (int c = 0; c < all.count(); ++c) {
+            if (all.fieldName(c).compare(key, Qt::CaseInsensitive) == 0)
+                return all.fieldName(c);
+        }
+    }
+    // No key: by every selected column, empty values first on both engines.
+    if (!q.exec(QStringLiteral("select %1 from %2 where 1 = 0").arg(columns, table)))
+        return QStringLiteral("1");
+    QStringList order;
+    for (int c = 1; c <= q.record().count(); ++c)
+        order << QStringLiteral("%1 nulls first").arg(c);
+    return order.join(QStringLiteral(", "));
+}
+
+} // namespace TestSql
 
 void TestDatabase::putNewDatabase()
 {
@@ -43,9 +116,28 @@ void TestDatabase::putNewDatabase()
         qFatal("database not copied to %s", qPrintable(TDemoDM::databasePath()));
 }
 
-TestDatabase::TestDatabase()
+ServerDatabase::ServerDatabase(const QString &templateName)
 {
-    putNewDatabase();
+    if (!PgTestServer::active())
+        return;
+    m_name = PgTestServer::createDatabase(templateName);
+    TDemoDM::setConnection(PgTestServer::connection(m_name));
+}
+
+ServerDatabase::~ServerDatabase()
+{
+    if (m_name.isEmpty())
+        return;
+    TDemoDM::setConnection(DbConnection());
+    PgTestServer::dropDatabase(m_name);
+}
+
+// Without a made database to copy, the data module sets the empty one up
+// itself.
+TestDatabase::TestDatabase() : server(PgTestServer::active() ? newServerTemplate() : QString())
+{
+    if (!PgTestServer::active())
+        putNewDatabase();
     dm = std::make_unique<TDemoDM>();
     if (!dm->open())
         qFatal("database not opened: %s", qPrintable(dm->lastOpenError()));
@@ -88,9 +180,10 @@ QVariant value(const QString &sql, const Binds &binds)
 QString snapshot(const QStringList &tables)
 {
     QString out;
+    const QSqlDatabase db = QSqlDatabase::database(TDemoDM::kConnectionName);
     for (const QString &table : tables) {
-        QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName));
-        q.exec(QStringLiteral("select * from %1 order by rowid").arg(table));
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("select * from %1 order by %2").arg(table, rowOrder(db, table, QStringLiteral("*"))));
         out += table + QLatin1Char(':');
         while (q.next()) {
             for (int c = 0; c < q.record().count(); ++c)
@@ -105,7 +198,7 @@ QString snapshot(const QStringList &tables)
 QStringList rows(const QSqlDatabase &db, const QString &table, const QString &columns)
 {
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("select %1 from %2 order by rowid").arg(columns, table)))
+    if (!q.exec(QStringLiteral("select %1 from %2 order by %3").arg(columns, table, rowOrder(db, table, columns))))
         return {q.lastError().text()};
     QStringList out;
     while (q.next()) {

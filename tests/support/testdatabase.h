@@ -9,10 +9,31 @@
 #include <QVariant>
 #include <memory>
 
-// A fresh program folder with a new database opened by the data module.
+// Where the data module connects while this lives, on the run's engine: on
+// SQLite the file in the program folder (nothing changes); on the
+// PostgreSQL run (support/pgtestserver.h) a new database of its own on the
+// test server, empty or a copy of templateName, dropped again at the end. A
+// test that opens a TDemoDM itself makes one of these first.
+class ServerDatabase
+{
+public:
+    explicit ServerDatabase(const QString &templateName = QString());
+    ~ServerDatabase();
+    ServerDatabase(const ServerDatabase &) = delete;
+    ServerDatabase &operator=(const ServerDatabase &) = delete;
+    // The database's name on the server; empty on SQLite.
+    QString name() const { return m_name; }
+
+private:
+    QString m_name;
+};
+
+// A fresh program folder with a new database opened by the data module: on
+// the PostgreSQL run a database of its own on the test server.
 struct TestDatabase
 {
     ScratchDir dir;
+    ServerDatabase server;
     std::unique_ptr<TDemoDM> dm;
 
     TestDatabase();
@@ -36,7 +57,7 @@ void exec(const QString &sql, const Binds &binds = {});
 QVariant value(const QString &sql, const Binds &binds = {});
 // The first column of every row.
 QVariantList column(const QString &sql, const Binds &binds = {});
-// Every row of the tables, in rowid order, as one text: "table:" and each
+// Every row of the tables, in rowOrder, as one text: "table:" and each
 // row's values as "v|v|...|;", a line a table.
 QString snapshot(const QStringList &tables);
 
@@ -45,7 +66,12 @@ QString snapshot(const QStringList &tables);
 // opening row. Fixtures that then go through the stores call it.
 void adoptReceipts();
 
-// Every row of a table of db in rowid order, each as "table|v|v|...", a
+// The order rows of a table are listed in, the same on both engines: by its
+// key iid or xh (the order they were written in), else by every one of the
+// columns selected (a list for "order by").
+QString rowOrder(const QSqlDatabase &db, const QString &table, const QString &columns = QStringLiteral("*"));
+
+// Every row of a table of db in rowOrder, each as "table|v|v|...", a
 // value as its type and text ("QString:甲", "double:0.5") or "NULL".
 QStringList rows(const QSqlDatabase &db, const QString &table, const QString &columns = QStringLiteral("*"));
 
