@@ -11,6 +11,7 @@
 #include "data/receiptstore.h"
 #include "data/receiptterms.h"
 #include "data/serials.h"
+#include "enginefaults.h"
 #include "testdatabase.h"
 #include "testoperators.h"
 
@@ -251,11 +252,17 @@ private slots:
         PayAs(QStringLiteral("甲"), DemoDM(), QStringLiteral("00000002"), kCat, QStringLiteral("支付宝"), at(5, 10));
         const qint64 iid = Payments::paymentOf(DemoDM(), "00000002", kCat)->iid;
         const auto rowText = [iid] {
-            return TestSql::value(QStringLiteral("select sksj||'|'||skr||'|'||skfs||'|'||je||'|'||coalesce(yid, '-')"
-                                                 "||'|'||fkxh from skjlb where iid = %1").arg(iid)).toString();
+            QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName));
+            if (!q.exec(QStringLiteral("select sksj, skr, skfs, je, yid, fkxh from skjlb where iid = %1").arg(iid)) || !q.next())
+                return QString();
+            // The amount as a number: the engines give it back as a double or as exact text.
+            return QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                               QString::number(q.value(3).toDouble()),
+                               q.value(4).isNull() ? QStringLiteral("-") : q.value(4).toString(), q.value(5).toString()}
+                .join(QLatin1Char('|'));
         };
         const QString original = rowText();
-        QCOMPARE(original, QStringLiteral("2024-03-05 10:00:00|甲|支付宝|50.0|-|1"));
+        QCOMPARE(original, QStringLiteral("2024-03-05 10:00:00|甲|支付宝|50|-|1"));
         {
             AsOperator op(QStringLiteral("钱会计"), Operators::Role::Finance);
             const Payments::Payment r = Payments::undo(DemoDM(), iid, QStringLiteral("收错户"), at(6, 9));
@@ -347,8 +354,8 @@ private slots:
         // Through the program's connection the log cannot be changed at all.
         QVERIFY_THROWS_EXCEPTION(AppError, TestSql::exec(tamper));
         // A tamperer drops the guards first.
-        TestSql::exec(QStringLiteral("drop trigger czrzb_no_update"));
-        TestSql::exec(QStringLiteral("drop trigger czrzb_no_delete"));
+        EngineFaults::dropTrigger(QStringLiteral("czrzb_no_update"), QStringLiteral("czrzb"));
+        EngineFaults::dropTrigger(QStringLiteral("czrzb_no_delete"), QStringLiteral("czrzb"));
         TestSql::exec(tamper);
         const EventLog::ChainCheck check = EventLog::checkChain(DemoDM());
         QVERIFY(!check.ok);
@@ -361,8 +368,7 @@ private slots:
     void deskPaymentAndReceiptTogether()
     {
         TestDatabase db;
-        TestSql::exec(QStringLiteral("create temp trigger fault before insert on main.skjlb"
-                                     " begin select raise(abort, 'injected fault'); end"));
+        EngineFaults::refuseInserts(QStringLiteral("skjlb"), QStringLiteral("injected fault"));
         ReceiptRow row = bill(QStringLiteral("张三"), QStringLiteral("03"), 10);
         row.sjxh = QStringLiteral("00000001");
         AsOperator op(QStringLiteral("甲"));

@@ -12,6 +12,7 @@
 #include "data/receiptsave.h"
 #include "data/receiptstore.h"
 #include "data/receiptterms.h"
+#include "data/sqlengine.h"
 #include "testdatabase.h"
 #include "testoperators.h"
 
@@ -30,9 +31,11 @@ const QDateTime kNow(QDate(2024, 3, 20), QTime(10, 0));
 QString everything()
 {
     QStringList tables;
-    for (const QVariant &t : TestSql::column(QStringLiteral("select name from sqlite_master where type='table'"
-                                                            " and name <> 'sqlite_sequence' order by name")))
-        tables << t.toString();
+    QSqlDatabase db = QSqlDatabase::database(TDemoDM::kConnectionName);
+    for (const QString &t : SqlEngine::tableNames(db))
+        if (t != QLatin1String("sqlite_sequence"))
+            tables << t;
+    tables.sort();
     return TestSql::snapshot(tables);
 }
 

@@ -4,7 +4,9 @@
 // named.
 #include "bookfixture.h"
 #include "data/bookcheck.h"
+#include "data/eventlog.h"
 #include "scratchdir.h"
+#include "enginefaults.h"
 #include "testdatabase.h"
 
 #include <QTest>
@@ -40,6 +42,8 @@ void TestBookCheck::holdsOnAnOlderFileUpgraded()
     QVERIFY(OldDatabase::write(TDemoDM::databasePath(), 5, true));
     TDemoDM dm;
     QVERIFY(dm.open());
+    if (EngineFaults::onServer())
+        QSKIP("a database of an older version is a SQLite file; a server database starts at the current version");
     const BookCheck::Result result = BookCheck::run(dm);
     QVERIFY2(result.ok(), qPrintable(result.findings.join(QLatin1Char('\n'))));
     QCOMPARE(result.numbers, 6);
@@ -107,8 +111,12 @@ void TestBookCheck::findsWhatWasChanged()
     TestDatabase db;
     BookFixture::build();
     for (const QString &statement : std::as_const(statements))
-        for (const QString &one : statement.split(QStringLiteral("; ")))
-            TestSql::exec(one);
+        for (const QString &one : statement.split(QStringLiteral("; "))) {
+            if (one.startsWith(QLatin1String("drop trigger ")))
+                EngineFaults::dropTrigger(one.mid(13), EventLog::kTable);
+            else
+                TestSql::exec(one);
+        }
 
     const BookCheck::Result result = BookCheck::run(DemoDM());
     QVERIFY(!result.ok());
