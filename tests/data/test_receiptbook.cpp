@@ -11,7 +11,8 @@
 #include "data/receiptstore.h"
 #include "data/receiptterms.h"
 #include "data/serials.h"
-#include "enginefaults.h"
+#include "data/sqlengine.h"
+#include "enginesql.h"
 #include "testdatabase.h"
 #include "testoperators.h"
 
@@ -173,7 +174,7 @@ private slots:
         TestDatabase db;
         threeBills();
         PayAs(QStringLiteral("甲"), DemoDM(), QStringLiteral("00000001"), kCat, QStringLiteral("微信"), at(5, 10));
-        const QString before = TestSql::snapshot(kBookTables);
+        const QString before = EngineSql::contents(kBookTables);
         try {
             act();
             QFAIL("not refused");
@@ -181,7 +182,7 @@ private slots:
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
         }
         QCOMPARE(DemoDM().transactionDepth(), 0);
-        QCOMPARE(TestSql::snapshot(kBookTables), before);
+        QCOMPARE(EngineSql::contents(kBookTables), before);
     }
 
     // 红冲 of a paid receipt: a negative receipt under the next number, the
@@ -319,7 +320,7 @@ private slots:
         QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName));
         QVERIFY(!q.exec(QStringLiteral("insert into bciidb(sjxh, lbmc, zt, bhmc, nf, yf) values('00000005', '%1', '%2',"
                                        " '张三', '2024', '03')").arg(kCat, NumberRegister::kIssued)));
-        QVERIFY2(q.lastError().text().contains(QStringLiteral("UNIQUE")), qPrintable(q.lastError().text()));
+        QVERIFY2(SqlEngine::isUniqueViolation(q.lastError()), qPrintable(q.lastError().text()));
     }
 
     // The log: every act appends a row; a row changed, removed or put in
@@ -354,8 +355,8 @@ private slots:
         // Through the program's connection the log cannot be changed at all.
         QVERIFY_THROWS_EXCEPTION(AppError, TestSql::exec(tamper));
         // A tamperer drops the guards first.
-        EngineFaults::dropTrigger(QStringLiteral("czrzb_no_update"), QStringLiteral("czrzb"));
-        EngineFaults::dropTrigger(QStringLiteral("czrzb_no_delete"), QStringLiteral("czrzb"));
+        EngineSql::dropTrigger(QStringLiteral("czrzb_no_update"), QStringLiteral("czrzb"));
+        EngineSql::dropTrigger(QStringLiteral("czrzb_no_delete"), QStringLiteral("czrzb"));
         TestSql::exec(tamper);
         const EventLog::ChainCheck check = EventLog::checkChain(DemoDM());
         QVERIFY(!check.ok);
@@ -368,7 +369,7 @@ private slots:
     void deskPaymentAndReceiptTogether()
     {
         TestDatabase db;
-        EngineFaults::refuseInserts(QStringLiteral("skjlb"), QStringLiteral("injected fault"));
+        EngineSql::refuseInserts(QStringLiteral("skjlb"), QStringLiteral("injected fault"));
         ReceiptRow row = bill(QStringLiteral("张三"), QStringLiteral("03"), 10);
         row.sjxh = QStringLiteral("00000001");
         AsOperator op(QStringLiteral("甲"));

@@ -9,7 +9,7 @@
 #include "data/receiptbook.h"
 #include "data/sqlengine.h"
 #include "scratchdir.h"
-#include "enginefaults.h"
+#include "enginesql.h"
 #include "testdatabase.h"
 
 #include <QRegularExpression>
@@ -160,14 +160,14 @@ private slots:
     void schemaAgreesWithTheColumnList()
     {
         Db db;
-        const bool server = EngineFaults::onServer();
+        const bool server = EngineSql::onServer();
         QStringList expected;
         for (const Column &c : ReceiptColumns::all()) {
             QString type = ReceiptColumns::sqlType(c.type);
             if (server) {
                 const QString made = SqlEngine::ddl(SqlEngine::Kind::PostgreSQL,
                                                     QStringLiteral("CREATE TABLE t (%1)").arg(ReceiptColumns::definition(c)));
-                type = made.mid(made.indexOf(QLatin1Char('(')) + 1).section(QLatin1Char(' '), 1, 1).toLower();
+                type = made.mid(made.indexOf(QLatin1Char('(')) + 1).chopped(1).section(QLatin1Char(' '), 1, 1).toLower();
             }
             expected << c.name.toLower() + QLatin1Char(' ') + type;
         }
@@ -257,10 +257,10 @@ private slots:
         QStringList expected = copied;
         expected.removeAt(pxxh);
         QCOMPARE(kept.first(), expected);
-        QCOMPARE(db.one(QStringLiteral("select group_concat(sjxh) from (select sjxh from P_ORDERD order by iid)")), QStringLiteral("00000042,00000003"));
+        QCOMPARE(db.rows(QStringLiteral("select sjxh from P_ORDERD order by iid")), (QList<QStringList>{{"00000042"}, {"00000003"}}));
 
         ReceiptBook::voidReceipt(DemoDM(), Receipts::Table::Current, c.sjxh, c.lbmc, QStringLiteral("重复"));
-        QCOMPARE(db.one(QStringLiteral("select group_concat(sjxh) from (select sjxh from P_ORDERD order by iid)")), QStringLiteral("00000042"));
+        QCOMPARE(db.rows(QStringLiteral("select sjxh from P_ORDERD order by iid")), QList<QStringList>{{"00000042"}});
         QCOMPARE(db.one(QStringLiteral("select count(*) from p_orderd_del")), QStringLiteral("2"));
     }
 
@@ -405,7 +405,7 @@ private slots:
     void aFailingStatementThrows()
     {
         Db db;
-        EngineFaults::refuseInserts(Receipts::kCurrentTable, QStringLiteral("refused"));
+        EngineSql::refuseInserts(Receipts::kCurrentTable, QStringLiteral("refused"));
         QVERIFY_THROWS_EXCEPTION(AppError, Receipts::insert(DemoDM(), distinctRow(1)));
         QCOMPARE(db.one(QStringLiteral("select count(*) from P_ORDERD")), QStringLiteral("0"));
     }

@@ -1,12 +1,13 @@
-#include "enginefaults.h"
+#include "enginesql.h"
 
 #include "data/demodm.h"
 #include "data/sqlengine.h"
 #include "data/dberror.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
-namespace EngineFaults {
+namespace EngineSql {
 
 namespace {
 
@@ -45,4 +46,30 @@ void dropTrigger(const QString &trigger, const QString &table)
                    : QStringLiteral("drop trigger %1").arg(trigger));
 }
 
-} // namespace EngineFaults
+QString contents(QStringList tables)
+{
+    QSqlDatabase db = QSqlDatabase::database(TDemoDM::kConnectionName, false);
+    if (tables.isEmpty()) {
+        tables = SqlEngine::tableNames(db);
+        tables.removeAll(QStringLiteral("sqlite_sequence"));
+        tables.sort();
+    }
+    QString out;
+    for (const QString &table : std::as_const(tables)) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("select * from %1").arg(table)))
+            throw DbError::error(q.lastError(), table);
+        QStringList rows;
+        while (q.next()) {
+            QStringList values;
+            for (int c = 0; c < q.record().count(); ++c)
+                values << (q.value(c).isNull() ? QStringLiteral("NULL") : q.value(c).toString());
+            rows << values.join(QLatin1Char('|'));
+        }
+        rows.sort();
+        out += table + QLatin1Char(':') + rows.join(QLatin1Char(';')) + QLatin1Char('\n');
+    }
+    return out;
+}
+
+} // namespace EngineSql
