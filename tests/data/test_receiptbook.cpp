@@ -323,6 +323,39 @@ private slots:
         QVERIFY2(SqlEngine::isUniqueViolation(q.lastError()), qPrintable(q.lastError().text()));
     }
 
+    // Receipts written before the register are taken in with their state;
+    // a household's month goes to one of them even when the old tables
+    // hold two receipts of it: the current one before the history's, then
+    // the lowest number. Taken in once only.
+    void takingInGivesAMonthOneLiveReceipt()
+    {
+        TestDatabase db;
+        const auto put = [](const char *table, const char *sjxh, const char *bhmc) {
+            TestSql::exec(QStringLiteral("insert into %1(sjxh, lbmc, bhmc, nf, yf, cost, fkzt, rq)"
+                                         " values(:s, :l, :b, '2024', '02', 10, :u, '2024-02-01')")
+                              .arg(QLatin1String(table)),
+                          {{"s", QLatin1String(sjxh)}, {"l", kCat}, {"b", QString::fromUtf8(bhmc)}, {"u", ReceiptTerms::kUnpaid}});
+        };
+        put("P_ORDERDBAK", "00000001", "张三");
+        put("P_ORDERD", "00000002", "张三");
+        put("P_ORDERD", "00000003", "李四");
+        put("P_ORDERDBAK", "00000005", "王五");
+        put("P_ORDERDBAK", "00000004", "王五");
+        TestSql::adoptReceipts();
+        for (const char *sjxh : {"00000001", "00000002", "00000003", "00000004", "00000005"})
+            QCOMPARE(stateOf(QLatin1String(sjxh)), NumberRegister::kIssued);
+        const auto live = [](const char *bhmc) {
+            return NumberRegister::liveNumber(DemoDM(), kCat, QString::fromUtf8(bhmc), QStringLiteral("2024"), QStringLiteral("02"))
+                .value_or(QString());
+        };
+        QCOMPARE(live("张三"), QStringLiteral("00000002"));
+        QCOMPARE(live("李四"), QStringLiteral("00000003"));
+        QCOMPARE(live("王五"), QStringLiteral("00000004"));
+        QCOMPARE(Serials::ReadCounter(DemoDM(), kCat), 5);
+        QCOMPARE(NumberRegister::adopt(QSqlDatabase::database(TDemoDM::kConnectionName), QStringLiteral("测试")), 0);
+        QCOMPARE(count("select count(*) from bciidb"), 5);
+    }
+
     // The log: every act appends a row; a row changed, removed or put in
     // between afterwards is named by the check; the program's own
     // connection cannot change it.
