@@ -7,6 +7,7 @@
 #include "data/receiptstore.h"
 #include "data/schema.h"
 #include "data/serials.h"
+#include "data/sqlengine.h"
 #include "data/dberror.h"
 
 #include <QHash>
@@ -47,6 +48,21 @@ qint64 numberOf(const QString &serial)
     return ok && n > 0 ? n : -1;
 }
 
+// The number a text starts with, as the register orders its numbers: the
+// leading digits after an optional sign; 0 for a text without any.
+qint64 leadingNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+        negative = t[i++] == QLatin1Char('-');
+    qint64 n = 0;
+    for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128 && n < (Q_INT64_C(1) << 58); ++i)
+        n = n * 10 + (t[i].unicode() - '0');
+    return negative ? -n : n;
+}
+
 QString placeText(const QString &table)
 {
     if (table == Receipts::kCurrentTable)
@@ -76,15 +92,11 @@ struct Registered
 
 void checkVersion(QSqlDatabase &db)
 {
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next())
-        throw DbError::error(q.lastError());
-    q.finish();
+    // A file that is no database at all fails here, with the driver's words.
+    SqlEngine::tableNames(db);
     if (!Schema::hasProgramTables(db))
         throw AppError(QStringLiteral("这不是本程序的数据库文件。"));
-    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-        throw DbError::error(q.lastError());
-    const int version = q.value(0).toInt();
+    const int version = SqlEngine::schemaVersion(db);
     if (version < Schema::currentVersion())
         throw AppError(QStringLiteral("数据库是旧版本（%1），请先用本程序打开一次，完成升级后再核对。").arg(version));
 }
@@ -106,19 +118,38 @@ Result run(QSqlDatabase db)
     QList<Registered> register_;
     QHash<QString, QString> stateOf;   // keyOf -> state
     QMap<QString, QSet<qint64>> numbersOf;   // category -> its numbers
-    QHash<QString, QString> categorySpelling;
+    QHash<QString, QString> categorySpelling;   // category -> its first spelling in the register
+    QMap<QString, qint64> highestOf;   // category -> the highest number its register's texts begin with
     {
-        QSqlQuery q = select(db, QStringLiteral("select sjxh, lbmc, zt from bciidb order by lbmc, cast(sjxh as integer)"));
-        while (q.next()) {
-            Registered r{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+        // In the order of the categories and their numbers, put in order
+        // here: a number's text need not be a number, and the engines
+        // order text each by its own collation.
+        QList<Registered> rows;
+        QSqlQuery q = select(db, QStringLiteral("select sjxh, lbmc, zt from bciidb"));
+        while (q.next())
+            rows << Registered{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+        q.finish();
+        std::stable_sort(rows.begin(), rows.end(), [](const Registered &a, const Registered &b) {
+            const int byCategory = a.lbmc.toCaseFolded().compare(b.lbmc.toCaseFolded());
+            if (byCategory != 0)
+                return byCategory < 0;
+            return leadingNumber(a.sjxh) < leadingNumber(b.sjxh);
+        });
+        for (const Registered &r : std::as_const(rows)) {
             ++result.numbers;
+            const QString category = r.lbmc.toCaseFolded();
+            if (!categorySpelling.contains(category))
+                categorySpelling.insert(category, r.lbmc);
+            const qint64 leading = leadingNumber(r.sjxh);
+            if (const auto h = highestOf.find(category); h == highestOf.end())
+                highestOf.insert(category, leading);
+            else
+                *h = std::max(*h, leading);
             const qint64 n = numberOf(r.sjxh);
             if (n < 0) {
                 findings << QStringLiteral("号码登记中的%1不是收据号。").arg(numberText(r.lbmc, r.sjxh));
                 continue;
             }
-            const QString category = r.lbmc.toCaseFolded();
-            categorySpelling.insert(category, r.lbmc);
             if (numbersOf[category].contains(n))
                 findings << QStringLiteral("%1在号码登记中出现了不止一次。").arg(numberText(r.lbmc, r.sjxh));
             numbersOf[category].insert(n);
@@ -150,17 +181,21 @@ Result run(QSqlDatabase db)
 
     // The counter covers every registered number.
     {
-        QSqlQuery q = select(db, QStringLiteral("select b.lbmc, max(cast(b.sjxh as integer)), s.sjxh from bciidb b"
-                                                " left join sjxhb s on s.lbmc = b.lbmc group by b.lbmc"));
-        while (q.next()) {
-            const qint64 highest = q.value(1).toLongLong();
-            if (q.value(2).isNull())
+        QHash<QString, QVariant> counterOf;   // category -> its counter
+        QSqlQuery q = select(db, QStringLiteral("select lbmc, sjxh from sjxhb"));
+        while (q.next())
+            counterOf.insert(q.value(0).toString().toCaseFolded(), q.value(1));
+        q.finish();
+        for (auto it = highestOf.constBegin(); it != highestOf.constEnd(); ++it) {
+            const qint64 highest = *it;
+            const QVariant counter = counterOf.value(it.key());
+            const QString category = categorySpelling.value(it.key());
+            if (counter.isNull())
                 findings << QStringLiteral("%1没有收据号计数器，而号码登记已到 %2。")
-                                .arg(q.value(0).toString(), Serials::SerialText(highest));
-            else if (q.value(2).toLongLong() < highest)
+                                .arg(category, Serials::SerialText(highest));
+            else if (counter.toLongLong() < highest)
                 findings << QStringLiteral("%1的收据号计数器是 %2，小于已登记的号码 %3，这些号码可能被再次使用。")
-                                .arg(q.value(0).toString(), Serials::SerialText(q.value(2).toLongLong()),
-                                     Serials::SerialText(highest));
+                                .arg(category, Serials::SerialText(counter.toLongLong()), Serials::SerialText(highest));
         }
     }
 
@@ -241,16 +276,35 @@ Result run(QSqlDatabase db)
 
     // One live receipt per household, category and month.
     {
+        // Each such month's receipts, a month after another (g) and in the
+        // order of their numbers.
         QSqlQuery q = select(
-            db, QStringLiteral("select r.lbmc, r.bhmc, r.nf, r.yf, group_concat(r.sjxh, '、') from"
+            db, QStringLiteral("select lbmc, bhmc, nf, yf, sjxh, g from"
+                               " (select r.lbmc, r.bhmc, r.nf, r.yf, r.sjxh,"
+                               " count(*) over (partition by r.lbmc, r.bhmc, r.nf, r.yf) as n,"
+                               " dense_rank() over (order by r.lbmc, r.bhmc, r.nf, r.yf) as g from"
                                " (select sjxh, lbmc, bhmc, nf, yf from %1 union all select sjxh, lbmc, bhmc, nf, yf from %2) r"
-                               " join bciidb b on b.sjxh = r.sjxh and b.lbmc = r.lbmc where b.zt = '%3'"
-                               " group by r.lbmc, r.bhmc, r.nf, r.yf having count(*) > 1")
+                               " join bciidb b on b.sjxh = r.sjxh and b.lbmc = r.lbmc where b.zt = '%3') w"
+                               " where n > 1 order by g, sjxh")
                     .arg(Receipts::kCurrentTable, Receipts::kHistoryTable, NumberRegister::kIssued));
-        while (q.next())
-            findings << QStringLiteral("用户“%1”%2年%3月（%4）有多张有效收据：%5。")
-                            .arg(q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                                 q.value(0).toString(), q.value(4).toString());
+        QStringList month;   // lbmc, bhmc, nf, yf
+        QStringList numbers;
+        qint64 group = -1;
+        const auto flush = [&] {
+            if (!numbers.isEmpty())
+                findings << QStringLiteral("用户“%1”%2年%3月（%4）有多张有效收据：%5。")
+                                .arg(month[1], month[2], month[3], month[0], numbers.join(QStringLiteral("、")));
+            numbers.clear();
+        };
+        while (q.next()) {
+            if (q.value(5).toLongLong() != group) {
+                flush();
+                group = q.value(5).toLongLong();
+                month = {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
+            }
+            numbers << q.value(4).toString();
+        }
+        flush();
     }
     return result;
 }

@@ -5,6 +5,7 @@
 #include "data/numberregister.h"
 #include "data/receiptterms.h"
 #include "data/serials.h"
+#include "data/sqlportable.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,10 +41,12 @@ Marks issued(TDemoDM &dm)
 {
     Marks marks;
     TNamedQuery &q = dm.qcx;
+    const QString number = SqlPortable::integerOf(QSqlDatabase::database(TDemoDM::kConnectionName, false),
+                                                  QStringLiteral("sjxh"));
     q.openWith(QStringLiteral("select lbmc, max(n) as n from ("
-                              " select lbmc, coalesce(cast(sjxh as integer), 0) as n from sjxhb"
-                              " union all select lbmc, cast(sjxh as integer) as n from bciidb)"
-                              " where lbmc is not null group by lbmc"));
+                              " select lbmc, coalesce(sjxh, 0) as n from sjxhb"
+                              " union all select lbmc, %1 as n from bciidb) numbers"
+                              " where lbmc is not null group by lbmc").arg(number));
     for (bool ok = q.first(); ok; ok = q.next()) {
         const qint64 n = q.value(QStringLiteral("n")).toLongLong();
         if (n > 0)

@@ -6,6 +6,7 @@
 #include "data/operators.h"
 #include "data/receiptcolumns.h"
 #include "data/serials.h"
+#include "data/sqlportable.h"
 #include "data/dberror.h"
 
 #include <QDateTime>
@@ -21,9 +22,14 @@ const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 // The most numbers one receipt may skip (each is registered 作废).
 constexpr qint64 kMostSkipped = 1000;
 
+QSqlDatabase connection()
+{
+    return QSqlDatabase::database(TDemoDM::kConnectionName, false);
+}
+
 QSqlQuery query()
 {
-    return QSqlQuery(QSqlDatabase::database(TDemoDM::kConnectionName, false));
+    return QSqlQuery(connection());
 }
 
 QSqlQuery run(const QString &sql, const QVariantList &values = {})
@@ -291,9 +297,12 @@ qint64 adopt(QSqlDatabase db, const QString &operatorName)
                                 " WHERE sjxh IS NOT NULL AND NOT EXISTS"
                                 " (SELECT 1 FROM bciidb b WHERE b.sjxh = r.sjxh AND b.lbmc = r.lbmc)")
                      .arg(t));
-    exec(db, QStringLiteral("DROP TABLE IF EXISTS temp.adopted"));
-    exec(db, QStringLiteral("CREATE TEMP TABLE adopted AS SELECT rowid AS r, sjxh, lbmc FROM bciidb WHERE zt IS NULL"));
-    const QString mine = QStringLiteral(" AND bciidb.rowid IN (SELECT r FROM temp.adopted)");
+    // The numbers taken in by this run, by their key (the table lives as
+    // long as the connection; a run that stopped half-way left one behind).
+    exec(db, QStringLiteral("DROP TABLE IF EXISTS adopted"));
+    exec(db, QStringLiteral("CREATE TEMP TABLE adopted AS SELECT sjxh, lbmc FROM bciidb WHERE zt IS NULL"));
+    const QString mine = QStringLiteral(" AND EXISTS (SELECT 1 FROM adopted a WHERE a.sjxh = bciidb.sjxh"
+                                        " AND a.lbmc = bciidb.lbmc)");
     // Voided: among the deleted receipts only; registered but in no table:
     // removed without a copy.
     exec(db, QStringLiteral("UPDATE bciidb SET zt = '%1', kpr = '%2', czy = '%2', yy = '已删除', bhmc = d.bhmc,"
@@ -309,26 +318,39 @@ qint64 adopt(QSqlDatabase db, const QString &operatorName)
                                 " czy = '%2', yy = NULL, bhmc = r.bhmc, je = r.cost"
                                 " FROM %3 r WHERE bciidb.sjxh = r.sjxh AND bciidb.lbmc = r.lbmc")
                      .arg(kIssued, by, t) + mine);
-    exec(db, QStringLiteral("UPDATE bciidb SET nf = r.nf, yf = r.yf FROM (SELECT sjxh, lbmc, nf, yf FROM P_ORDERDBAK"
-                            " UNION ALL SELECT sjxh, lbmc, nf, yf FROM P_ORDERD) r"
-                            " WHERE bciidb.sjxh = r.sjxh AND bciidb.lbmc = r.lbmc AND bciidb.zt = '%1'"
-                            " AND NOT EXISTS (SELECT 1 FROM bciidb o WHERE o.zt = '%1' AND o.lbmc = bciidb.lbmc"
-                            " AND o.bhmc = bciidb.bhmc AND o.nf = r.nf AND o.yf = r.yf"
-                            " AND (o.rowid < bciidb.rowid OR o.rowid NOT IN (SELECT r FROM temp.adopted)))")
-                 .arg(kIssued) + mine);
+    // The month makes a number the household's live receipt of that month,
+    // and a month has one: none for a month that already has its live
+    // receipt; among the numbers taken in for one month the current
+    // receipt's before the history's, then the lowest number (a receipt
+    // without a household holds no month). The month is
+    // read from the table the household was read from (the current one when
+    // a number is in both).
+    exec(db, QStringLiteral("UPDATE bciidb SET nf = m.nf, yf = m.yf FROM (SELECT sjxh, lbmc, nf, yf FROM"
+                            " (SELECT r.sjxh, r.lbmc, r.nf, r.yf, b.bhmc, row_number() OVER (PARTITION BY b.lbmc, b.bhmc, r.nf, r.yf"
+                            " ORDER BY r.src, r.sjxh) AS k"
+                            " FROM (SELECT sjxh, lbmc, nf, yf, 1 AS src FROM P_ORDERD"
+                            " UNION ALL SELECT sjxh, lbmc, nf, yf, 2 AS src FROM P_ORDERDBAK h WHERE NOT EXISTS"
+                            " (SELECT 1 FROM P_ORDERD c WHERE c.sjxh = h.sjxh AND c.lbmc = h.lbmc)) r"
+                            " JOIN adopted a ON a.sjxh = r.sjxh AND a.lbmc = r.lbmc"
+                            " JOIN bciidb b ON b.sjxh = r.sjxh AND b.lbmc = r.lbmc"
+                            " WHERE b.zt = '%1' AND r.nf IS NOT NULL AND NOT EXISTS (SELECT 1 FROM bciidb o"
+                            " WHERE o.zt = '%1' AND o.lbmc = b.lbmc AND o.bhmc = b.bhmc AND o.nf = r.nf AND o.yf = r.yf)) c"
+                            " WHERE c.k = 1 OR c.bhmc IS NULL) m WHERE bciidb.sjxh = m.sjxh AND bciidb.lbmc = m.lbmc")
+                 .arg(kIssued));
     // The counter covers every registered number.
     exec(db, QStringLiteral("INSERT INTO sjxhb(lbmc, sjxh) SELECT DISTINCT lbmc, 0 FROM bciidb b"
                             " WHERE NOT EXISTS (SELECT 1 FROM sjxhb s WHERE s.lbmc = b.lbmc)"));
-    exec(db, QStringLiteral("UPDATE sjxhb SET sjxh = (SELECT max(cast(b.sjxh AS INTEGER)) FROM bciidb b"
-                            " WHERE b.lbmc = sjxhb.lbmc) WHERE coalesce(sjxh, 0) < (SELECT max(cast(b.sjxh AS INTEGER))"
-                            " FROM bciidb b WHERE b.lbmc = sjxhb.lbmc)"));
+    const QString number = SqlPortable::integerOf(db, QStringLiteral("b.sjxh"));
+    exec(db, QStringLiteral("UPDATE sjxhb SET sjxh = (SELECT max(%1) FROM bciidb b"
+                            " WHERE b.lbmc = sjxhb.lbmc) WHERE coalesce(sjxh, 0) < (SELECT max(%1)"
+                            " FROM bciidb b WHERE b.lbmc = sjxhb.lbmc)").arg(number));
     // One opening row in the log per receipt taken in, read and written
     // row by row (a long history is never held in memory).
     EventLog::Appender log(db, by);
     for (const QString &t : tables) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT r.* FROM %1 r JOIN temp.adopted a ON a.sjxh = r.sjxh AND a.lbmc = r.lbmc"
+        if (!q.exec(QStringLiteral("SELECT r.* FROM %1 r JOIN adopted a ON a.sjxh = r.sjxh AND a.lbmc = r.lbmc"
                                    " ORDER BY r.iid").arg(t)))
             throw DbError::error(q.lastError());
         // Each column's place in the result, looked up once.
@@ -345,17 +367,19 @@ qint64 adopt(QSqlDatabase db, const QString &operatorName)
     }
     qint64 adopted = 0;
     QSqlQuery n(db);
-    if (n.exec(QStringLiteral("SELECT count(*) FROM temp.adopted")) && n.next())
+    if (n.exec(QStringLiteral("SELECT count(*) FROM adopted")) && n.next())
         adopted = n.value(0).toLongLong();
     n.finish();
-    exec(db, QStringLiteral("DROP TABLE temp.adopted"));
+    exec(db, QStringLiteral("DROP TABLE adopted"));
     return adopted;
 }
 
 qint64 highest(TDemoDM &dm, const QString &lbmc)
 {
     Q_UNUSED(dm);
-    QSqlQuery q = run(QStringLiteral("select max(cast(sjxh as integer)) from bciidb where lbmc = ?"), {lbmc});
+    QSqlQuery q = run(QStringLiteral("select max(%1) from bciidb where lbmc = ?")
+                          .arg(SqlPortable::integerOf(connection(), QStringLiteral("sjxh"))),
+                      {lbmc});
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 

@@ -6,6 +6,7 @@
 #include "data/receiptstore.h"
 #include "data/receiptterms.h"
 #include "data/serials.h"
+#include "data/sqlportable.h"
 #include "data/dberror.h"
 #include "text/datetext.h"
 #include "text/numtext.h"
@@ -71,10 +72,16 @@ QStringList categories(TDemoDM &dm)
 {
     Q_UNUSED(dm);
     QSqlQuery q = run(QStringLiteral("select lbmc from sjxhb where lbmc is not null union"
-                                     " select lbmc from bciidb where lbmc is not null order by 1"));
+                                     " select lbmc from bciidb where lbmc is not null"));
     QStringList list;
     while (q.next())
         list << q.value(0).toString();
+    // In the order of their characters, letters without regard to case, on
+    // either engine (a server orders text by its own collation).
+    std::sort(list.begin(), list.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
     // The category every receipt is issued in comes first.
     if (list.removeAll(ReceiptTerms::kCategory) > 0)
         list.prepend(ReceiptTerms::kCategory);
@@ -100,6 +107,8 @@ Report build(TDemoDM &dm, const QString &lbmc, qint64 first, qint64 last)
     if (report.last - report.first + 1 > kMostNumbers)
         throw AppError(QStringLiteral("号码范围太大，一次最多列出 %1 个号码。").arg(kMostNumbers));
     const QVariantList range{lbmc, report.first, report.last};
+    const QString number = SqlPortable::integerOf(QSqlDatabase::database(TDemoDM::kConnectionName, false),
+                                                  QStringLiteral("sjxh"));
 
     // The receipts of the range; the current one wins over the history and
     // both over a copy among the voided ones.
@@ -109,8 +118,8 @@ Report build(TDemoDM &dm, const QString &lbmc, qint64 first, qint64 last)
                                                     {Receipts::kCurrentTable, kWhereCurrent}};
     for (const auto &[table, where] : tables) {
         QSqlQuery q = run(QStringLiteral("select sjxh, bhmc, nf, yf, cost, czy, rq, hcdh from %1"
-                                         " where lbmc = ? and cast(sjxh as integer) between ? and ?")
-                              .arg(table),
+                                         " where lbmc = ? and %2 between ? and ?")
+                              .arg(table, number),
                           range);
         while (q.next()) {
             Kept k{where,
@@ -128,7 +137,7 @@ Report build(TDemoDM &dm, const QString &lbmc, qint64 first, qint64 last)
     QHash<qint64, Line> registered;
     {
         QSqlQuery q = run(QStringLiteral("select sjxh, zt, bhmc, nf, yf, je, kpr, kpsj, czy, czsj, yy, glh, dycs"
-                                         " from bciidb where lbmc = ? and cast(sjxh as integer) between ? and ?"),
+                                         " from bciidb where lbmc = ? and %1 between ? and ?").arg(number),
                           range);
         while (q.next()) {
             Line l;

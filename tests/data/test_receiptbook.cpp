@@ -11,6 +11,8 @@
 #include "data/receiptstore.h"
 #include "data/receiptterms.h"
 #include "data/serials.h"
+#include "data/sqlengine.h"
+#include "enginesql.h"
 #include "testdatabase.h"
 #include "testoperators.h"
 
@@ -172,7 +174,7 @@ private slots:
         TestDatabase db;
         threeBills();
         PayAs(QStringLiteral("甲"), DemoDM(), QStringLiteral("00000001"), kCat, QStringLiteral("微信"), at(5, 10));
-        const QString before = TestSql::snapshot(kBookTables);
+        const QString before = EngineSql::contents(kBookTables);
         try {
             act();
             QFAIL("not refused");
@@ -180,7 +182,7 @@ private slots:
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
         }
         QCOMPARE(DemoDM().transactionDepth(), 0);
-        QCOMPARE(TestSql::snapshot(kBookTables), before);
+        QCOMPARE(EngineSql::contents(kBookTables), before);
     }
 
     // 红冲 of a paid receipt: a negative receipt under the next number, the
@@ -251,11 +253,17 @@ private slots:
         PayAs(QStringLiteral("甲"), DemoDM(), QStringLiteral("00000002"), kCat, QStringLiteral("支付宝"), at(5, 10));
         const qint64 iid = Payments::paymentOf(DemoDM(), "00000002", kCat)->iid;
         const auto rowText = [iid] {
-            return TestSql::value(QStringLiteral("select sksj||'|'||skr||'|'||skfs||'|'||je||'|'||coalesce(yid, '-')"
-                                                 "||'|'||fkxh from skjlb where iid = %1").arg(iid)).toString();
+            QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName));
+            if (!q.exec(QStringLiteral("select sksj, skr, skfs, je, yid, fkxh from skjlb where iid = %1").arg(iid)) || !q.next())
+                return QString();
+            // The amount as a number: the engines give it back as a double or as exact text.
+            return QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                               QString::number(q.value(3).toDouble()),
+                               q.value(4).isNull() ? QStringLiteral("-") : q.value(4).toString(), q.value(5).toString()}
+                .join(QLatin1Char('|'));
         };
         const QString original = rowText();
-        QCOMPARE(original, QStringLiteral("2024-03-05 10:00:00|甲|支付宝|50.0|-|1"));
+        QCOMPARE(original, QStringLiteral("2024-03-05 10:00:00|甲|支付宝|50|-|1"));
         {
             AsOperator op(QStringLiteral("钱会计"), Operators::Role::Finance);
             const Payments::Payment r = Payments::undo(DemoDM(), iid, QStringLiteral("收错户"), at(6, 9));
@@ -312,7 +320,40 @@ private slots:
         QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName));
         QVERIFY(!q.exec(QStringLiteral("insert into bciidb(sjxh, lbmc, zt, bhmc, nf, yf) values('00000005', '%1', '%2',"
                                        " '张三', '2024', '03')").arg(kCat, NumberRegister::kIssued)));
-        QVERIFY2(q.lastError().text().contains(QStringLiteral("UNIQUE")), qPrintable(q.lastError().text()));
+        QVERIFY2(SqlEngine::isUniqueViolation(q.lastError()), qPrintable(q.lastError().text()));
+    }
+
+    // Receipts written before the register are taken in with their state;
+    // a household's month goes to one of them even when the old tables
+    // hold two receipts of it: the current one before the history's, then
+    // the lowest number. Taken in once only.
+    void takingInGivesAMonthOneLiveReceipt()
+    {
+        TestDatabase db;
+        const auto put = [](const char *table, const char *sjxh, const char *bhmc) {
+            TestSql::exec(QStringLiteral("insert into %1(sjxh, lbmc, bhmc, nf, yf, cost, fkzt, rq)"
+                                         " values(:s, :l, :b, '2024', '02', 10, :u, '2024-02-01')")
+                              .arg(QLatin1String(table)),
+                          {{"s", QLatin1String(sjxh)}, {"l", kCat}, {"b", QString::fromUtf8(bhmc)}, {"u", ReceiptTerms::kUnpaid}});
+        };
+        put("P_ORDERDBAK", "00000001", "张三");
+        put("P_ORDERD", "00000002", "张三");
+        put("P_ORDERD", "00000003", "李四");
+        put("P_ORDERDBAK", "00000005", "王五");
+        put("P_ORDERDBAK", "00000004", "王五");
+        TestSql::adoptReceipts();
+        for (const char *sjxh : {"00000001", "00000002", "00000003", "00000004", "00000005"})
+            QCOMPARE(stateOf(QLatin1String(sjxh)), NumberRegister::kIssued);
+        const auto live = [](const char *bhmc) {
+            return NumberRegister::liveNumber(DemoDM(), kCat, QString::fromUtf8(bhmc), QStringLiteral("2024"), QStringLiteral("02"))
+                .value_or(QString());
+        };
+        QCOMPARE(live("张三"), QStringLiteral("00000002"));
+        QCOMPARE(live("李四"), QStringLiteral("00000003"));
+        QCOMPARE(live("王五"), QStringLiteral("00000004"));
+        QCOMPARE(Serials::ReadCounter(DemoDM(), kCat), 5);
+        QCOMPARE(NumberRegister::adopt(QSqlDatabase::database(TDemoDM::kConnectionName), QStringLiteral("测试")), 0);
+        QCOMPARE(count("select count(*) from bciidb"), 5);
     }
 
     // The log: every act appends a row; a row changed, removed or put in
@@ -347,8 +388,8 @@ private slots:
         // Through the program's connection the log cannot be changed at all.
         QVERIFY_THROWS_EXCEPTION(AppError, TestSql::exec(tamper));
         // A tamperer drops the guards first.
-        TestSql::exec(QStringLiteral("drop trigger czrzb_no_update"));
-        TestSql::exec(QStringLiteral("drop trigger czrzb_no_delete"));
+        EngineSql::dropTrigger(QStringLiteral("czrzb_no_update"), QStringLiteral("czrzb"));
+        EngineSql::dropTrigger(QStringLiteral("czrzb_no_delete"), QStringLiteral("czrzb"));
         TestSql::exec(tamper);
         const EventLog::ChainCheck check = EventLog::checkChain(DemoDM());
         QVERIFY(!check.ok);
@@ -361,8 +402,7 @@ private slots:
     void deskPaymentAndReceiptTogether()
     {
         TestDatabase db;
-        TestSql::exec(QStringLiteral("create temp trigger fault before insert on main.skjlb"
-                                     " begin select raise(abort, 'injected fault'); end"));
+        EngineSql::refuseInserts(QStringLiteral("skjlb"), QStringLiteral("injected fault"));
         ReceiptRow row = bill(QStringLiteral("张三"), QStringLiteral("03"), 10);
         row.sjxh = QStringLiteral("00000001");
         AsOperator op(QStringLiteral("甲"));

@@ -7,7 +7,9 @@
 #include "data/receiptstore.h"
 #include "data/receiptterms.h"
 #include "data/receiptbook.h"
+#include "data/sqlengine.h"
 #include "scratchdir.h"
+#include "enginesql.h"
 #include "testdatabase.h"
 
 #include <QRegularExpression>
@@ -152,17 +154,32 @@ private slots:
     }
 
     // The three receipt tables of a new database have exactly these columns,
-    // in this order, with these types.
+    // in this order, with these types (on the server: the types its
+    // statements make of the column's definition), as the engine's
+    // catalogue tells.
     void schemaAgreesWithTheColumnList()
     {
         Db db;
+        const bool server = EngineSql::onServer();
         QStringList expected;
-        for (const Column &c : ReceiptColumns::all())
-            expected << c.name + QLatin1Char(' ') + ReceiptColumns::sqlType(c.type);
+        for (const Column &c : ReceiptColumns::all()) {
+            QString type = ReceiptColumns::sqlType(c.type);
+            if (server) {
+                const QString made = SqlEngine::ddl(SqlEngine::Kind::PostgreSQL,
+                                                    QStringLiteral("CREATE TABLE t (%1)").arg(ReceiptColumns::definition(c)));
+                type = made.mid(made.indexOf(QLatin1Char('(')) + 1).chopped(1).section(QLatin1Char(' '), 1, 1).toLower();
+            }
+            expected << c.name.toLower() + QLatin1Char(' ') + type;
+        }
         for (const QString &table : {Receipts::kCurrentTable, Receipts::kHistoryTable, Receipts::kDeletedTable}) {
             QStringList actual;
-            for (const QStringList &r : db.rows(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
-                actual << r.at(1) + QLatin1Char(' ') + r.at(2);
+            const QString catalogue =
+                server ? QStringLiteral("select 0, attname, format_type(atttypid, atttypmod) from pg_attribute"
+                                        " where attrelid = '%1'::regclass and attnum > 0 and not attisdropped"
+                                        " order by attnum").arg(table.toLower())
+                       : QStringLiteral("PRAGMA table_info(%1)").arg(table);
+            for (const QStringList &r : db.rows(catalogue))
+                actual << r.at(1).toLower() + QLatin1Char(' ') + r.at(2);
             QCOMPARE(actual, expected);
         }
     }
@@ -240,10 +257,10 @@ private slots:
         QStringList expected = copied;
         expected.removeAt(pxxh);
         QCOMPARE(kept.first(), expected);
-        QCOMPARE(db.one(QStringLiteral("select group_concat(sjxh) from (select sjxh from P_ORDERD order by iid)")), QStringLiteral("00000042,00000003"));
+        QCOMPARE(db.rows(QStringLiteral("select sjxh from P_ORDERD order by iid")), (QList<QStringList>{{"00000042"}, {"00000003"}}));
 
         ReceiptBook::voidReceipt(DemoDM(), Receipts::Table::Current, c.sjxh, c.lbmc, QStringLiteral("重复"));
-        QCOMPARE(db.one(QStringLiteral("select group_concat(sjxh) from (select sjxh from P_ORDERD order by iid)")), QStringLiteral("00000042"));
+        QCOMPARE(db.rows(QStringLiteral("select sjxh from P_ORDERD order by iid")), QList<QStringList>{{"00000042"}});
         QCOMPARE(db.one(QStringLiteral("select count(*) from p_orderd_del")), QStringLiteral("2"));
     }
 
@@ -341,7 +358,7 @@ private slots:
         Households::rememberFees(DemoDM(), QStringLiteral("张三"), {7.5, 100});
         Households::rememberFees(DemoDM(), QStringLiteral("李四"), {1, 2});
         Households::rememberFees(DemoDM(), QStringLiteral("张三"), {8, 120});
-        QCOMPARE(db.rows(QStringLiteral("select hm, kdf, hzf from kdfb order by rowid")),
+        QCOMPARE(db.rows(QStringLiteral("select hm, kdf, hzf from kdfb order by hm")),
                  (QList<QStringList>{{"张三", "8", "120"}, {"李四", "1", "2"}}));
         const auto fees = Households::rememberedFees(DemoDM(), QStringLiteral("张三"));
         QVERIFY(fees);
@@ -366,8 +383,8 @@ private slots:
 
         // By the number when there is one (the name is then not used), else by the name.
         Households::clearReadings(dm, QStringLiteral("3-201"), QStringLiteral("李四"));
-        QCOMPARE(db.one(QStringLiteral("select group_concat(dd || ',' || dds, ';') from (select dd, dds from hhb order by iid)")),
-                 QStringLiteral("0.0,0.0;80.0,10.0"));
+        QCOMPARE(db.rows(QStringLiteral("select dd, dds from hhb order by iid")),
+                 (QList<QStringList>{{"0", "0"}, {"80", "10"}}));
         Households::clearReadings(dm, QString(), QStringLiteral("李四"));
         QCOMPARE(db.one(QStringLiteral("select count(*) from hhb where dd = 0 and dds = 0")), QStringLiteral("2"));
     }
@@ -388,7 +405,7 @@ private slots:
     void aFailingStatementThrows()
     {
         Db db;
-        db.exec(QStringLiteral("create trigger t before insert on P_ORDERD begin select raise(abort, 'refused'); end"));
+        EngineSql::refuseInserts(Receipts::kCurrentTable, QStringLiteral("refused"));
         QVERIFY_THROWS_EXCEPTION(AppError, Receipts::insert(DemoDM(), distinctRow(1)));
         QCOMPARE(db.one(QStringLiteral("select count(*) from P_ORDERD")), QStringLiteral("0"));
     }

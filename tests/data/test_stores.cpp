@@ -6,6 +6,7 @@
 #include "data/receiptterms.h"
 #include "data/schema.h"
 #include "scratchdir.h"
+#include "enginesql.h"
 #include "testdatabase.h"
 
 #include <QSqlQueryModel>
@@ -209,6 +210,8 @@ private slots:
     void newReceiptTablesAreDeclaredAsStoredOnes()
     {
         TestDatabase db;
+        if (EngineSql::onServer())
+            QSKIP("the declarations of files already stored are SQLite's; a server's columns are checked against the column list");
         for (const QString &table : {Receipts::kCurrentTable, Receipts::kHistoryTable, Receipts::kDeletedTable}) {
             TNamedQuery &q = DemoDM().qcx;
             q.openWith(QStringLiteral("select sql from sqlite_master where type='table' and name= :n"), {{"n", table}});

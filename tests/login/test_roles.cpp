@@ -12,6 +12,7 @@
 #include "data/receiptsave.h"
 #include "data/receiptstore.h"
 #include "data/receiptterms.h"
+#include "enginesql.h"
 #include "testdatabase.h"
 #include "testoperators.h"
 
@@ -25,16 +26,6 @@ using Act = std::function<void(TDemoDM &)>;
 
 const QString kCat = ReceiptTerms::kCategory;
 const QDateTime kNow(QDate(2024, 3, 20), QTime(10, 0));
-
-// Every table of the database, each row in rowid order.
-QString everything()
-{
-    QStringList tables;
-    for (const QVariant &t : TestSql::column(QStringLiteral("select name from sqlite_master where type='table'"
-                                                            " and name <> 'sqlite_sequence' order by name")))
-        tables << t.toString();
-    return TestSql::snapshot(tables);
-}
 
 void insertReceipt(const QString &sjxh, const QString &issuer, const QString &bhmc, const QString &yf)
 {
@@ -171,7 +162,7 @@ private slots:
         QFETCH(Act, act);
         TestDatabase db;
         makeBook();
-        const QString before = everything();
+        const QString before = EngineSql::contents();
         {
             AsOperator as(refused.name, refused.role);
             QString thrown;
@@ -182,13 +173,13 @@ private slots:
             }
             QVERIFY2(thrown.contains(message), qPrintable(QStringLiteral("refusal: \"%1\"").arg(thrown)));
         }
-        QCOMPARE(everything(), before);
+        QCOMPARE(EngineSql::contents(), before);
         // The same act by a role that may do it changes the books.
         {
             AsOperator as(allowed.name, allowed.role);
             act(DemoDM());
         }
-        QVERIFY(everything() != before);
+        QVERIFY(EngineSql::contents() != before);
     }
 };
 

@@ -4,7 +4,9 @@
 // named.
 #include "bookfixture.h"
 #include "data/bookcheck.h"
+#include "data/eventlog.h"
 #include "scratchdir.h"
+#include "enginesql.h"
 #include "testdatabase.h"
 
 #include <QTest>
@@ -40,6 +42,8 @@ void TestBookCheck::holdsOnAnOlderFileUpgraded()
     QVERIFY(OldDatabase::write(TDemoDM::databasePath(), 5, true));
     TDemoDM dm;
     QVERIFY(dm.open());
+    if (EngineSql::onServer())
+        QSKIP("a database of an older version is a SQLite file; a server database starts at the current version");
     const BookCheck::Result result = BookCheck::run(dm);
     QVERIFY2(result.ok(), qPrintable(result.findings.join(QLatin1Char('\n'))));
     QCOMPARE(result.numbers, 6);
@@ -63,11 +67,13 @@ void TestBookCheck::findsWhatWasChanged_data()
         << QStringList{"update P_ORDERDBAK set jed = 99, cost = 99 where sjxh = '00000004'"}
         << "收据号 00000004（销售单）（历史收据）的内容与日志第";
     QTest::newRow("a number in two tables")
-        << QStringList{"insert into p_orderd_del(sjxh, lbmc, bhmc, cost) select sjxh, lbmc, bhmc, cost from P_ORDERD"
+        << QStringList{"insert into p_orderd_del(iid, sjxh, lbmc, bhmc, cost) select"
+                       " (select coalesce(max(iid), 0) + 1 from p_orderd_del), sjxh, lbmc, bhmc, cost from P_ORDERD"
                        " where sjxh = '00000008'"}
         << "收据号 00000008（销售单）同时出现在当前收据和作废收据中";
     QTest::newRow("a number twice in one table")
-        << QStringList{"insert into P_ORDERDBAK(sjxh, lbmc, bhmc, cost) select sjxh, lbmc, bhmc, cost from P_ORDERDBAK"
+        << QStringList{"insert into P_ORDERDBAK(iid, sjxh, lbmc, bhmc, cost) select"
+                       " (select max(iid) + 1 from P_ORDERDBAK), sjxh, lbmc, bhmc, cost from P_ORDERDBAK"
                        " where sjxh = '00000001'"}
         << "收据号 00000001（销售单）在历史收据中出现了两次";
     QTest::newRow("a number gone from the register")
@@ -107,8 +113,12 @@ void TestBookCheck::findsWhatWasChanged()
     TestDatabase db;
     BookFixture::build();
     for (const QString &statement : std::as_const(statements))
-        for (const QString &one : statement.split(QStringLiteral("; ")))
-            TestSql::exec(one);
+        for (const QString &one : statement.split(QStringLiteral("; "))) {
+            if (one.startsWith(QLatin1String("drop trigger ")))
+                EngineSql::dropTrigger(one.mid(13), EventLog::kTable);
+            else
+                TestSql::exec(one);
+        }
 
     const BookCheck::Result result = BookCheck::run(DemoDM());
     QVERIFY(!result.ok());

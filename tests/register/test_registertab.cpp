@@ -10,6 +10,7 @@
 #include "screenshot.h"
 #include "register/registertab.h"
 #include "sheet/spreadsheetengine.h"
+#include "enginesql.h"
 #include "testdatabase.h"
 #include "testoperators.h"
 #include "testprintserver.h"
@@ -154,9 +155,9 @@ void TestRegisterTab::checkLogSaysWhatItFound()
     QVERIFY2(dialogs.last().startsWith(QStringLiteral("核对无误")), qPrintable(dialogs.last()));
     QCOMPARE(dialogs.shown().last().caption, QStringLiteral("核对日志"));
 
-    // The sqlite3 shell: the triggers dropped, a voided receipt's row of
-    // the log rewritten.
-    TestSql::exec(QStringLiteral("drop trigger czrzb_no_update"));
+    // Behind the program's back: the guard dropped, a voided receipt's row
+    // of the log rewritten.
+    EngineSql::dropTrigger(QStringLiteral("czrzb_no_update"), QStringLiteral("czrzb"));
     TestSql::exec(QStringLiteral("update czrzb set czy = '别人' where lx = '作废' and sjxh = '00000005'"));
     control<QPushButton>(&tab, "cCheckLog")->click();
     QCOMPARE(dialogs.count(), 2);

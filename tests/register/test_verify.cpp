@@ -3,6 +3,7 @@
 // its exit code. verify reads the file and leaves it as it was.
 #include "bookfixture.h"
 #include "data/demodm.h"
+#include "enginesql.h"
 #include "testdatabase.h"
 
 #include <QProcess>
@@ -96,6 +97,8 @@ void TestVerify::verify()
     QFETCH(int, exitCode);
     QFETCH(QString, printed);
     TestDatabase db;
+    if (EngineSql::onServer())
+        QSKIP("the command checks a database file");
     const QString path = bookFile(db, statements);
     const QByteArray before = readFile(path);
 
@@ -119,6 +122,8 @@ void TestVerify::defaultsToTheProgramsDatabase()
     QString path;
     {
         TestDatabase db;
+        if (EngineSql::onServer())
+            QSKIP("the command checks a database file");
         path = bookFile(db, {QStringLiteral("update p_orderd_del set cost = 0 where sjxh = '00000002'")});
         QVERIFY(QFile::copy(path, folder.filePath(TDemoDM::kDatabaseFileName)));
     }
