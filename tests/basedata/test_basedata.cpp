@@ -778,9 +778,8 @@ private slots:
     // changed elsewhere, and the direct-print switch follows the setting.
     void tabChangeReloadsTheLists()
     {
-        ScratchDir dir;
-        TGlobal global(dir.file("mtrfee.ini"));
-        TDemoDM dm;
+        TestDatabase db;
+        TGlobal global(db.dir.file("mtrfee.ini"));
         RecordingDialogs dialogs;
         TOrderForm window;
         window.FormShow();
