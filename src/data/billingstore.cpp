@@ -75,7 +75,7 @@ struct FactsReader::Statements
         "select bccjd,bccjds from ("
         " select bccjd,bccjds,nf,yf,1 as cur,iid from P_ORDERD where bhmc=? and (nf<? or (nf=? and yf<?))"
         " union all"
-        " select bccjd,bccjds,nf,yf,0 as cur,iid from P_ORDERDBAK where bhmc=? and (nf<? or (nf=? and yf<?)))"
+        " select bccjd,bccjds,nf,yf,0 as cur,iid from P_ORDERDBAK where bhmc=? and (nf<? or (nf=? and yf<?))) as earlier"
         " order by nf desc, yf desc, cur desc, iid desc limit 1"));
     // The last six receipts before the month, current and history alike.
     QSqlQuery average = prepared(QStringLiteral(
@@ -83,7 +83,7 @@ struct FactsReader::Statements
         " select cjdl,cjdls,nf,yf from P_ORDERD where bhmc=? and (nf<? or (nf=? and yf<?))"
         " union all"
         " select cjdl,cjdls,nf,yf from P_ORDERDBAK where bhmc=? and (nf<? or (nf=? and yf<?))"
-        " order by nf desc, yf desc limit 6)"));
+        " order by nf desc, yf desc limit 6) as recent"));
     QSqlQuery anyReceipt = prepared(QStringLiteral(
         "select exists(select 1 from P_ORDERD where bhmc=?) or exists(select 1 from P_ORDERDBAK where bhmc=?)"));
 };

@@ -57,7 +57,12 @@ struct Fixture : TestDatabase
         return out;
     }
     QString backupFile() const { return dir.file(QStringLiteral("backup/") + TDemoDM::kDatabaseFileName); }
+    // The backup here copies the database file; a server's database is
+    // backed up by the server's own dump instead.
+    bool onServer() const { return dm->isServer(); }
 };
+
+const char *const kFileOnly = "the backup copies the database file: the file engine only";
 
 // Households of a database file, through a connection of its own.
 QStringList householdsIn(const QString &file)
@@ -164,6 +169,8 @@ private slots:
     void damagedDatabaseIsNotBackedUp()
     {
         Fixture fx;
+        if (fx.onServer())
+            QSKIP(kFileOnly);
         fx.addHousehold(QStringLiteral("张三"));
         DamagedFile::fillHistory();
         QVERIFY(backupWith(fx));
@@ -201,6 +208,8 @@ private slots:
     void backupToTheDefaultFolderCreatesIt()
     {
         Fixture fx;
+        if (fx.onServer())
+            QSKIP(kFileOnly);
         fx.addHousehold(QStringLiteral("张三"));
         TFormxtbf dlg;
         QCOMPARE(control<QLineEdit>(&dlg, "Edit1")->text(), fx.dir.file(QStringLiteral("backup")));
@@ -218,6 +227,8 @@ private slots:
     void secondBackupReplacesTheFirst()
     {
         Fixture fx;
+        if (fx.onServer())
+            QSKIP(kFileOnly);
         fx.addHousehold(QStringLiteral("张三"));
         QVERIFY(backupWith(fx));
         fx.addHousehold(QStringLiteral("李四"));
@@ -230,6 +241,8 @@ private slots:
     void chosenFolderRadioButtons()
     {
         Fixture fx;
+        if (fx.onServer())
+            QSKIP(kFileOnly);
         TFormxtbf dlg;
         control<QRadioButton>(&dlg, "RadioButton2")->click();
         QVERIFY(control<QLineEdit>(&dlg, "Edit1")->isEnabled());
@@ -254,6 +267,8 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(QString, message);
         Fixture fx;
+        if (fx.onServer())
+            QSKIP(kFileOnly);
         fx.addHousehold(QStringLiteral("张三"));
         const QStringList before = QDir(fx.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         TFormxtbf dlg;
@@ -284,6 +299,8 @@ private slots:
         if (how == QLatin1String("readonly") && ::geteuid() == 0)
             QSKIP("file permissions do not stop root");
         Fixture fx;
+        if (fx.onServer())
+            QSKIP(kFileOnly);
         fx.addHousehold(QStringLiteral("张三"));
         QVERIFY(backupWith(fx));
         const QByteArray good = [&] {
@@ -346,6 +363,8 @@ private slots:
         QFETCH(QString, kept);
         QFETCH(int, beeps);
         Fixture fx;
+        if (fx.onServer())
+            QSKIP(kFileOnly);
         int beeped = 0;
         SetBeepHook([&] { ++beeped; });
         TFormxtbf dlg;
@@ -362,6 +381,8 @@ private slots:
     void relativeFolderIsTakenInTheProgramFolder()
     {
         Fixture fx;
+        if (fx.onServer())
+            QSKIP(kFileOnly);
         QVERIFY(backupWith(fx, [](TFormxtbf &dlg) {
             control<QRadioButton>(&dlg, "RadioButton2")->click();
             control<QLineEdit>(&dlg, "Edit1")->setText(QStringLiteral("copy2"));
@@ -381,6 +402,8 @@ private slots:
     {
         QFETCH(bool, answer);
         Fixture fx;
+        if (fx.onServer())
+            QSKIP(kFileOnly);
         fx.addHousehold(QStringLiteral("张三"));
         QVERIFY(backupWith(fx));
         fx.addHousehold(QStringLiteral("李四"));
@@ -444,6 +467,8 @@ private slots:
         QFETCH(QString, content);
         QFETCH(QString, messageStart);
         Fixture fx;
+        if (fx.onServer())
+            QSKIP(kFileOnly);
         fx.addHousehold(QStringLiteral("张三"));
         QString file = fx.dir.file(QStringLiteral("other.db"));
         if (content == QLatin1String("<self>")) {
@@ -489,6 +514,8 @@ private slots:
         QFETCH(QString, next);
         const QString category = ReceiptTerms::kCategory;
         Fixture fx;
+        if (fx.onServer())
+            QSKIP(kFileOnly);
         fx.addHousehold(QStringLiteral("张三"));
         DemoDM().qup.run(QStringLiteral("update sjxhb set sjxh= :n where lbmc= :lbmc"),
                          {{"n", counterAtBackup}, {"lbmc", category}});
@@ -536,6 +563,8 @@ private slots:
     {
         const QString category = ReceiptTerms::kCategory;
         Fixture fx;
+        if (fx.onServer())
+            QSKIP(kFileOnly);
         fx.addHousehold(QStringLiteral("张三"));
         const QDateTime day(QDate(2024, 3, 5), QTime(9, 30));
         issueBill(QStringLiteral("00000001"), QStringLiteral("张三"), QStringLiteral("01"), 12.5);
@@ -622,6 +651,8 @@ private slots:
     void restoreNeedsAnAdministrator()
     {
         Fixture fx;
+        if (fx.onServer())
+            QSKIP(kFileOnly);
         fx.addHousehold(QStringLiteral("张三"));
         QVERIFY(backupWith(fx));
         fx.addHousehold(QStringLiteral("李四"));
@@ -652,6 +683,8 @@ private slots:
     void restoreWithoutNumberingChangesNothing()
     {
         Fixture fx;
+        if (fx.onServer())
+            QSKIP(kFileOnly);
         fx.addHousehold(QStringLiteral("张三"));
         QVERIFY(backupWith(fx));
         saveReceipt(QStringLiteral("00000001"));
@@ -682,6 +715,8 @@ private slots:
     {
         const mode_t oldMask = ::umask(022);
         Fixture fx;
+        if (fx.onServer())
+            QSKIP(kFileOnly);
         fx.addHousehold(QStringLiteral("张三"));
         QVERIFY(backupWith(fx));
         QCOMPARE(modeOf(fx.dir.file(QStringLiteral("backup"))), 0700);
@@ -726,6 +761,8 @@ private slots:
     void chooserCreatesAndTakesAFolder()
     {
         Fixture fx;
+        if (fx.onServer())
+            QSKIP(kFileOnly);
         Tqdljfm chooser;
         chooser.setFolder(fx.dir.path());
         QCOMPARE(chooser.selectedFolder(), fx.dir.path());
@@ -747,6 +784,8 @@ private slots:
     void chooserShowsTheFolderInTheTree()
     {
         Fixture fx;
+        if (fx.onServer())
+            QSKIP(kFileOnly);
         const QString folder = fx.dir.file(QStringLiteral("a/b"));
         QVERIFY(QDir().mkpath(folder));
         Tqdljfm chooser;
@@ -764,6 +803,8 @@ private slots:
     void chooserRefusesBadNamesAndUnwritableFolders()
     {
         Fixture fx;
+        if (fx.onServer())
+            QSKIP(kFileOnly);
         Tqdljfm chooser;
         chooser.setFolder(fx.dir.path());
         chooser.askFolderName = [](QString *name) {
@@ -785,6 +826,8 @@ private slots:
     void helpTabOpensTheBackupDialog()
     {
         Fixture fx;
+        if (fx.onServer())
+            QSKIP(kFileOnly);
         THelpTab tab;
         QString shownFolder;
         tab.runDialog = [&](TFormxtbf *dlg) { shownFolder = control<QLineEdit>(dlg, "Edit1")->text(); };

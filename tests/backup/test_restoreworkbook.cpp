@@ -29,6 +29,8 @@ private slots:
     void lostRowsAreReadBackFromTheWorkbook()
     {
         TestDatabase db;
+        if (db.dm->isServer())
+            QSKIP("the backup copies the database file: the file engine only");
         RecordingDialogs dialogs;
         const QString category = ReceiptTerms::kCategory;
         const auto issue = [&](const QString &serial, double cost) {

@@ -60,16 +60,25 @@ struct Fixture : TestDatabase
     QWidget *f() const { return tab.get(); }
 
     void exec(const QString &sql, const TestSql::Binds &binds = {}) const { TestSql::exec(sql, binds); }
-    // Rows of a table as "col1|col2|..." texts in iid order.
+    // Rows of a table as "col1|col2|..." texts in iid order; a number as
+    // the program shows it ("1300", "86.5": the file keeps a double, the
+    // server an exact decimal), NULL as "".
     QStringList rows(const QString &table, const QStringList &columns) const
     {
-        QStringList values;
-        for (const QString &c : columns)
-            values << QStringLiteral("coalesce(%1, '')").arg(c);
+        TNamedQuery &q = DemoDM().qcx;
+        q.openWith(QStringLiteral("select %1 from %2 order by iid").arg(columns.join(QLatin1Char(',')), table));
         QStringList out;
-        for (const QVariant &row : TestSql::column(QStringLiteral("select %1 from %2 order by iid")
-                                                       .arg(values.join(QStringLiteral(" || '|' || ")), table)))
-            out << row.toString();
+        for (bool more = q.first(); more; more = q.next()) {
+            QStringList values;
+            for (const QString &c : columns) {
+                const QVariant v = q.value(c);
+                values << (v.isNull() ? QString()
+                           : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 15)
+                                                             : v.toString());
+            }
+            out << values.join(QLatin1Char('|'));
+        }
+        q.close();
         return out;
     }
     QStringList listed(TGridModel *model, const QStringList &columns) const
@@ -316,7 +325,7 @@ private slots:
         }
         QCOMPARE(fx.dialogs.count(), 0);
         QCOMPARE(fx.rows("hhb", {"hm", "dd", "dds", "mj", "rk", "dh"}),
-                 QStringList{"张三|1300.0|88.0|86.5|3|+86 577-8888 1234"});
+                 QStringList{"张三|1300|88|86.5|3|+86 577-8888 1234"});
         QCOMPARE(TestSql::column(QStringLiteral("select czy from czrzb where lx= :lx"), {{"lx", Households::kReadingsLogKind}}),
                  QVariantList{QStringLiteral("小李")});
         QCOMPARE(logged(Households::kReadingsLogKind, {"hm", "dd", "dds"}),
@@ -330,12 +339,12 @@ private slots:
         // Typed by name without the readings: they stay, nothing is logged.
         fx.tab->BitBtn3Click();
         fx.saveHousehold(QStringLiteral("张三"), QStringLiteral("1-101"));
-        QCOMPARE(fx.rows("hhb", {"hm", "cmc", "dd", "dds"}), QStringList{"张三|温州|1300.0|88.0"});
+        QCOMPARE(fx.rows("hhb", {"hm", "cmc", "dd", "dds"}), QStringList{"张三|温州|1300|88"});
         QCOMPARE(logged(Households::kReadingsLogKind, {"hm"}).size(), 1);
         // A new household without readings starts at 0, in the program's
         // community when none is chosen.
         fx.saveHousehold(QStringLiteral("新户"), QStringLiteral("9-901"));
-        QCOMPARE(fx.rows("hhb", {"hm", "cmc", "dd", "dds"}).last(), QStringLiteral("新户|温州|0.0|0.0"));
+        QCOMPARE(fx.rows("hhb", {"hm", "cmc", "dd", "dds"}).last(), QStringLiteral("新户|温州|0|0"));
     }
 
     // What the fields cannot hold is refused, naming the field, with the
@@ -769,9 +778,8 @@ private slots:
     // changed elsewhere, and the direct-print switch follows the setting.
     void tabChangeReloadsTheLists()
     {
-        ScratchDir dir;
-        TGlobal global(dir.file("mtrfee.ini"));
-        TDemoDM dm;
+        TestDatabase db;
+        TGlobal global(db.dir.file("mtrfee.ini"));
         RecordingDialogs dialogs;
         TOrderForm window;
         window.FormShow();
@@ -877,7 +885,9 @@ private slots:
                               "action=密码 code=jia role= from= to=", "action=密码 code=JIA role= from= to=",
                               "action=删除 code= role= from= to="}));
         QVERIFY(logged(EventLog::Kind::kEmployee, {"employees"}).last().contains(QStringLiteral("jia 甲 收款人 财务")));
-        QVERIFY(!TestSql::value(QStringLiteral("select group_concat(nr) from czrzb")).toString().contains(QStringLiteral("secret")));
+        QVERIFY(!TestSql::column(QStringLiteral("select nr from czrzb")).isEmpty());
+        for (const QVariant &nr : TestSql::column(QStringLiteral("select nr from czrzb")))
+            QVERIFY(!nr.toString().contains(QStringLiteral("secret")));
         QVERIFY(EventLog::checkChain(DemoDM()).ok);
     }
 

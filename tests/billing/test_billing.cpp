@@ -14,6 +14,7 @@
 #include "entry/entrytab.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"
+#include "faulttrigger.h"
 #include "testdatabase.h"
 #include "settings/global.h"
 #include "text/numtext.h"
@@ -50,6 +51,21 @@ QVariant one(const QString &text, const QVariantList &values = {})
     return q.next() ? q.value(0) : QVariant();
 }
 
+// The columns of the statement's first row joined by "/", a number as %g
+// shows it (the file keeps a double, the server an exact decimal).
+QString joined(const QString &text)
+{
+    QSqlQuery q = sql(text);
+    QStringList out;
+    if (q.next())
+        for (int c = 0; c < q.record().count(); ++c) {
+            bool number = false;
+            const double d = q.value(c).toString().toDouble(&number);
+            out << (number ? QString::number(d, 'g', 6) : q.value(c).toString());
+        }
+    return out.join(QLatin1Char('/'));
+}
+
 QString name(int i)
 {
     return QStringLiteral("住户%1").arg(i, 2, 10, QLatin1Char('0'));
@@ -70,8 +86,8 @@ class BillingTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ScratchDir> m_scratch;
-    std::unique_ptr<TDemoDM> m_dm;
+    std::unique_ptr<TestDatabase> m_db;
+    TDemoDM *m_dm = nullptr;
     std::unique_ptr<TGlobal> m_global;
     std::unique_ptr<RecordingDialogs> m_dialogs;
 
@@ -143,19 +159,17 @@ class BillingTest : public QObject
 private slots:
     void init()
     {
-        m_scratch = std::make_unique<ScratchDir>();
-        m_dm = std::make_unique<TDemoDM>();
-        QVERIFY(m_dm->open());
-        m_global = std::make_unique<TGlobal>(m_scratch->file(QStringLiteral("mtrfee.ini")));
+        m_db = std::make_unique<TestDatabase>();
+        m_dm = m_db->dm.get();
+        m_global = std::make_unique<TGlobal>(m_db->dir.file(QStringLiteral("mtrfee.ini")));
         m_dialogs = std::make_unique<RecordingDialogs>();
     }
     void cleanup()
     {
         m_dialogs.reset();
         m_global.reset();
-        m_dm->close();
-        m_dm.reset();
-        m_scratch.reset();
+        m_dm = nullptr;
+        m_db.reset();
     }
 
     // The sheet of 50 households with one of each problem: each is marked,
@@ -277,8 +291,8 @@ private slots:
         const QList<Billing::CheckedRow> rows = importSheet(fiftyHouseholds());
         const QString before = snapshot();
         const qint64 counter = Serials::ReadCounter(*m_dm, QStringLiteral("销售单"));
-        sql(QStringLiteral("create trigger injected_fault before insert on P_ORDERD when new.bhmc='%1' "
-                           "begin select raise(abort, 'injected fault'); end").arg(name(25)));
+        QVERIFY(FaultTrigger::create(QStringLiteral("injected_fault"), QStringLiteral("INSERT"), QStringLiteral("P_ORDERD"),
+                                     QStringLiteral("injected fault"), QStringLiteral("new.bhmc='%1'").arg(name(25))));
         bool failed = false;
         try {
             BillingRun::generate(*m_dm, rows, settings());
@@ -287,7 +301,7 @@ private slots:
             QVERIFY2(e.message().contains(QStringLiteral("injected fault")), qPrintable(e.message()));
         }
         QVERIFY(failed);
-        sql(QStringLiteral("drop trigger injected_fault"));
+        QVERIFY(FaultTrigger::drop(QStringLiteral("injected_fault"), QStringLiteral("P_ORDERD")));
         QCOMPARE(snapshot(), before);
         QCOMPARE(Serials::ReadCounter(*m_dm, QStringLiteral("销售单")), counter);
         // And the run goes through once the fault is gone.
@@ -314,7 +328,7 @@ private slots:
         QVERIFY2(refusal.contains(QStringLiteral("本次出账没有保存任何账单")), qPrintable(refusal));
         QCOMPARE(snapshot(), before);
         QCOMPARE(one(QStringLiteral("select count(*) from (select bhmc from P_ORDERD where nf='2024' and yf='03'"
-                                    " group by bhmc having count(*) > 1)")).toInt(), 0);
+                                    " group by bhmc having count(*) > 1) as twice")).toInt(), 0);
         QCOMPARE(one(QStringLiteral("select count(*) from P_ORDERD where nf='2024' and yf='03'")).toInt(), 45 + 1);
         // Checked again, the second desk's sheet has nothing left to bill.
         for (const Billing::CheckedRow &r : importSheet(csv))
@@ -484,7 +498,7 @@ private slots:
                                "东区,3,有数,60,6,90,9\n";
         QList<Billing::CheckedRow> rows = importSheet(csv);
         QCOMPARE(BillingRun::createUnknownHouseholds(*m_dm, rows), 1);
-        QCOMPARE(one(QStringLiteral("select printf('%g/%g', dd, dds) from hhb where hm='新户'")).toString(), QStringLiteral("120.5/30"));
+        QCOMPARE(joined(QStringLiteral("select dd, dds from hhb where hm='新户'")), QStringLiteral("120.5/30"));
 
         rows = importSheet(csv);
         QStringList candidates;
@@ -492,16 +506,16 @@ private slots:
             candidates << r.sheet.bhmc;
         QCOMPARE(candidates, QStringList{QStringLiteral("新甲")});
         QCOMPARE(BillingRun::takeOpeningReadings(*m_dm, rows), 1);
-        QCOMPARE(one(QStringLiteral("select printf('%g/%g', dd, dds) from hhb where hm='新甲'")).toString(), QStringLiteral("80/8"));
-        QCOMPARE(one(QStringLiteral("select printf('%g/%g', dd, dds) from hhb where hm='有票'")).toString(), QStringLiteral("0/0"));
-        QCOMPARE(one(QStringLiteral("select printf('%g/%g', dd, dds) from hhb where hm='有数'")).toString(), QStringLiteral("50/5"));
+        QCOMPARE(joined(QStringLiteral("select dd, dds from hhb where hm='新甲'")), QStringLiteral("80/8"));
+        QCOMPARE(joined(QStringLiteral("select dd, dds from hhb where hm='有票'")), QStringLiteral("0/0"));
+        QCOMPARE(joined(QStringLiteral("select dd, dds from hhb where hm='有数'")), QStringLiteral("50/5"));
 
         // The bills then count from the opening readings.
         const BillingRun::Result result = BillingRun::generate(*m_dm, importSheet(csv), settings());
         QCOMPARE(result.stored, 4);
-        QCOMPARE(one(QStringLiteral("select printf('%g/%g/%g', sccjd, cjdl, cjdls) from P_ORDERD where bhmc='新户'")).toString(),
+        QCOMPARE(joined(QStringLiteral("select sccjd, cjdl, cjdls from P_ORDERD where bhmc='新户'")),
                  QStringLiteral("120.5/29.5/5"));
-        QCOMPARE(one(QStringLiteral("select printf('%g/%g', sccjd, cjdl) from P_ORDERD where bhmc='新甲'")).toString(), QStringLiteral("80/10"));
+        QCOMPARE(joined(QStringLiteral("select sccjd, cjdl from P_ORDERD where bhmc='新甲'")), QStringLiteral("80/10"));
     }
 
     // A household made from a sheet obeys what a typed one does: its name,

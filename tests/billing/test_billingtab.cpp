@@ -30,7 +30,32 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QSqlRecord>
 #include <memory>
+
+namespace {
+
+// The columns of the statement's first row joined by "/", a number as %g
+// shows it (the file keeps a double, the server an exact decimal).
+QString joined(const QString &sql)
+{
+    TNamedQuery &q = DemoDM().qcx;
+    q.openWith(sql);
+    QStringList out;
+    if (!q.isEmpty()) {
+        const QSqlRecord rec = q.model()->record(0);
+        for (int c = 0; c < rec.count(); ++c) {
+            const QVariant v = rec.value(c);
+            bool number = false;
+            const double d = v.toString().toDouble(&number);
+            out << (number ? QString::number(d, 'g', 6) : v.toString());
+        }
+    }
+    q.close();
+    return out.join(QLatin1Char('/'));
+}
+
+} // namespace
 
 class BillingTabTest : public QObject
 {
@@ -129,6 +154,7 @@ private slots:
         TestSql::exec(QStringLiteral("insert into P_ORDERDBAK(sjxh,lbmc,fkzt,bhmc,bhh,cmc,nf,yf,bccjd,bccjds,cjdl,cjdls,cost) "
                                      "values('00000001','销售单','已付款','甲','A-1','东区','2024','02',100,10,10,2,7)"));
         m_tab->importFile(writeFile("m.csv", "户名,本月电表数,本月水表数\n甲,150,12\n乙,190,25\n"));
+        QCOMPARE(m_tab->previewRows().size(), 2);
         QVERIFY(m_tab->previewRows().first().accepted());
         QCOMPARE(rowColour(0), TGridModel::kHintColour);
         QCOMPARE(rowColour(1), QColor(255, 214, 214));
@@ -258,7 +284,7 @@ private slots:
         button("bGenerate")->click();
         const QString asked = m_dialogs->texts(Dialogs::Kind::Question).value(0);
         QVERIFY2(asked.contains(QStringLiteral("2024年03月生成1张未付款收据，电费单价0.52元，水费单价3.20元")), qPrintable(asked));
-        QCOMPARE(TestSql::value("select printf('%g/%g', dj, djs) from P_ORDERD where bhmc='甲'").toString(), QStringLiteral("0.52/3.2"));
+        QCOMPARE(joined("select dj, djs from P_ORDERD where bhmc='甲'"), QStringLiteral("0.52/3.2"));
     }
 
     // A sheet of another month asks before anything else: cancelled, nothing
@@ -377,9 +403,13 @@ private slots:
     void reimportOf600Rows()
     {
         TestSql::exec(QStringLiteral("delete from hhb"));
-        TestSql::exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 600)"
-                                     " insert into hhb(hh,hm,cmc,dd,dds) select printf('%d-%03d', 1 + i / 200, i % 200),"
-                                     " printf('住户%03d', i), '东区', 100, 10 from n"));
+        QStringList households;
+        for (int i = 1; i <= 600; ++i)
+            households << QStringLiteral("('%1-%2', '住户%3', '东区', 100, 10)")
+                              .arg(1 + i / 200)
+                              .arg(i % 200, 3, 10, QLatin1Char('0'))
+                              .arg(i, 3, 10, QLatin1Char('0'));
+        TestSql::exec(QStringLiteral("insert into hhb(hh,hm,cmc,dd,dds) values ") + households.join(QLatin1Char(',')));
         auto sheet = [](bool corrected) {
             QByteArray csv = "户名,本月电表数,本月水表数\n";
             for (int i = 1; i <= 600; ++i)
@@ -483,7 +513,7 @@ private slots:
     void importCreatesWithOpeningReadings()
     {
         m_tab->importFile(writeFile("m.csv", "户名,户号,社区,上月电表数,上月水表数,本月电表数,本月水表数\n丁,D-1,西区,300,30,320,33\n"));
-        QCOMPARE(TestSql::value("select printf('%g/%g/%s', dd, dds, cmc) from hhb where hm='丁'").toString(), QStringLiteral("300/30/西区"));
+        QCOMPARE(joined("select dd, dds, cmc from hhb where hm='丁'"), QStringLiteral("300/30/西区"));
         QCOMPARE(cell(0, 4), QStringLiteral("300"));
         QCOMPARE(cell(0, 8), QStringLiteral("正常"));
     }
@@ -498,15 +528,15 @@ private slots:
         m_tab->importFile(writeFile("m.csv", csv));
         QCOMPARE(m_dialogs->texts(Dialogs::Kind::Question),
                  QStringList{QStringLiteral("表中有2户住户还没有任何收据，读数为0。是否把表中的上月电表数、上月水表数作为这些住户的起始读数？")});
-        QCOMPARE(TestSql::value("select printf('%g/%g', dd, dds) from hhb where hm='戊'").toString(), QStringLiteral("0/0"));
+        QCOMPARE(joined("select dd, dds from hhb where hm='戊'"), QStringLiteral("0/0"));
         m_dialogs->clear();
         m_dialogs->answer(true);
         m_tab->importFile(writeFile("m.csv", csv));
         QCOMPARE(m_dialogs->texts(Dialogs::Kind::Question).size(), 1);
-        QCOMPARE(TestSql::value("select printf('%g/%g', dd, dds) from hhb where hm='戊'").toString(), QStringLiteral("500/50"));
+        QCOMPARE(joined("select dd, dds from hhb where hm='戊'"), QStringLiteral("500/50"));
         // Each taken reading is logged as a change of the household's readings.
         QCOMPARE(TestSql::value("select count(*) from czrzb where lx='改读数' and nr like '%戊%'").toInt(), 1);
-        QCOMPARE(TestSql::value("select printf('%g/%g', dd, dds) from hhb where hm='甲'").toString(), QStringLiteral("100/10"));
+        QCOMPARE(joined("select dd, dds from hhb where hm='甲'"), QStringLiteral("100/10"));
         QCOMPARE(cell(1, 4), QStringLiteral("500"));
         QCOMPARE(cell(1, 8), QStringLiteral("正常"));
     }

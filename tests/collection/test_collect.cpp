@@ -14,6 +14,7 @@
 #include "recordingdialogs.h"
 #include "screenshot.h"
 #include "scratchdir.h"
+#include "faulttrigger.h"
 #include "testdatabase.h"
 #include "testoperators.h"
 #include "print/listprint.h"
@@ -82,7 +83,7 @@ void threeHouseholds()
 QString paymentRow(qint64 iid)
 {
     return TestSql::value(QStringLiteral("select iid||'|'||sksj||'|'||skr||'|'||skfs||'|'||je||'|'||sjxh||'|'||lbmc||'|'||"
-                                         "coalesce(yid,'')||'|'||coalesce(yy,'')||'|'||coalesce(fkxh,'') from skjlb where iid= :i"),
+                                         "coalesce(cast(yid as text),'')||'|'||coalesce(yy,'')||'|'||coalesce(cast(fkxh as text),'') from skjlb where iid= :i"),
                           {{"i", iid}})
         .toString();
 }
@@ -238,8 +239,7 @@ private slots:
         Db db;
         threeHouseholds();
         if (where == QLatin1String("store"))
-            DemoDM().qup.run(QStringLiteral("create trigger refuse_payment before insert on skjlb "
-                                            "begin select raise(abort, '%1'); end").arg(failure));
+            QVERIFY(FaultTrigger::create("refuse_payment", "INSERT", "skjlb", failure));
         RecordingDialogs dialogs;
         dialogs.pick(0);
         int prints = 0;

@@ -6,7 +6,9 @@
 #include "data/receiptstore.h"
 #include "data/receiptterms.h"
 #include "data/schema.h"
+#include "data/sqlengine.h"
 #include "scratchdir.h"
+#include "faulttrigger.h"
 #include "testdatabase.h"
 #include "testoperators.h"
 
@@ -166,21 +168,20 @@ private slots:
     void paymentAndStateTogether_data()
     {
         QTest::addColumn<bool>("archived");
-        QTest::addColumn<QString>("trigger");
-        QTest::newRow("payment fails") << false
-            << "create trigger fault before insert on skjlb begin select raise(abort, 'injected fault'); end";
-        QTest::newRow("state of a current receipt fails") << false
-            << "create trigger fault before update of fkzt on P_ORDERD begin select raise(abort, 'injected fault'); end";
-        QTest::newRow("state of an archived receipt fails") << true
-            << "create trigger fault before update of fkzt on P_ORDERDBAK begin select raise(abort, 'injected fault'); end";
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("payment fails") << false << "INSERT" << "skjlb";
+        QTest::newRow("state of a current receipt fails") << false << "UPDATE OF fkzt" << "P_ORDERD";
+        QTest::newRow("state of an archived receipt fails") << true << "UPDATE OF fkzt" << "P_ORDERDBAK";
     }
     void paymentAndStateTogether()
     {
         QFETCH(bool, archived);
-        QFETCH(QString, trigger);
+        QFETCH(QString, event);
+        QFETCH(QString, table);
         Db db;
         store({"00000001", "东区", "A01", "张三", "2024", "03", 50, ReceiptTerms::kUnpaid, archived});
-        db.exec(trigger);
+        QVERIFY(FaultTrigger::create("fault", event, table, "injected fault"));
         bool failed = false;
         try {
             PayAs("甲", DemoDM(), "00000001", kCat, "现金", at(5, 10));
@@ -192,7 +193,7 @@ private slots:
         QCOMPARE(db.count("select count(*) as expr1001 from skjlb"), 0);
         QCOMPARE(db.fkzt(archived ? Receipts::kHistoryTable : Receipts::kCurrentTable, "00000001"), ReceiptTerms::kUnpaid);
         // Once the fault is gone the same receipt can be paid.
-        db.exec("drop trigger fault");
+        QVERIFY(FaultTrigger::drop("fault", table));
         PayAs("甲", DemoDM(), "00000001", kCat, "现金", at(5, 11));
         QCOMPARE(db.count("select count(*) as expr1001 from skjlb"), 1);
     }
@@ -286,6 +287,8 @@ private slots:
     {
         Db db;
         QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName));
+        if (SqlEngine::isServer(QSqlDatabase::database(TDemoDM::kConnectionName)))
+            QSKIP("the plan asked for is the file engine's; the server plans a table this small by a scan");
         for (const QString &t : {QStringLiteral("P_ORDERD"), QStringLiteral("P_ORDERDBAK")}) {
             QVERIFY(q.exec(QStringLiteral("explain query plan select cost from %1 where fkzt = '未付款' and cmc = 'x'").arg(t)));
             QString plan;
@@ -329,6 +332,8 @@ private slots:
     // every receipt, current, archived and deleted, is still there as it was.
     void upgradeFromVersion5()
     {
+        if (TDemoDM::connection().isServer())
+            QSKIP("an old file is upgraded where it lies: the file engine only");
         ScratchDir dir;
         const QString path = dir.file(TDemoDM::kDatabaseFileName);
         QStringList before;

@@ -6,6 +6,7 @@
 #include "data/paymentstore.h"
 #include "data/receiptsave.h"
 #include "data/serials.h"
+#include "faulttrigger.h"
 #include "testdatabase.h"
 #include "testoperators.h"
 
@@ -51,6 +52,20 @@ qint64 committedReceipts()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("reader"));
     return n;
+}
+
+// The stored payment as "payee/method/amount" (the amount in two decimals:
+// the file keeps a double, the server an exact decimal); "" for none.
+QString paymentText()
+{
+    TNamedQuery &q = DemoDM().qcx;
+    q.openWith(QStringLiteral("select skr, skfs, je from skjlb"));
+    const QString text = q.isEmpty() ? QString()
+                                     : QStringLiteral("%1/%2/%3").arg(q.value(QStringLiteral("skr")).toString(),
+                                                                      q.value(QStringLiteral("skfs")).toString(),
+                                                                      QString::number(q.value(QStringLiteral("je")).toDouble(), 'f', 2));
+    q.close();
+    return text;
 }
 
 using Spoil = std::function<void()>;
@@ -216,8 +231,8 @@ private slots:
         QTest::addColumn<int>("asked");
         QTest::addColumn<QString>("payment");   // "payee/method/amount", "" none
         const int stored = int(ReceiptSave::Outcome::Result::Stored);
-        QTest::newRow("paid, 微信") << "已付款" << "微信" << stored << 1 << "小李/微信/160.0";
-        QTest::newRow("paid, 现金") << "已付款" << "现金" << stored << 1 << "小李/现金/160.0";
+        QTest::newRow("paid, 微信") << "已付款" << "微信" << stored << 1 << "小李/微信/160.00";
+        QTest::newRow("paid, 现金") << "已付款" << "现金" << stored << 1 << "小李/现金/160.00";
         QTest::newRow("paid, cancelled") << "已付款" << "" << int(ReceiptSave::Outcome::Result::Cancelled) << 1 << "";
         QTest::newRow("unpaid") << "未付款" << "" << stored << 0 << "";
     }
@@ -252,7 +267,7 @@ private slots:
             QCOMPARE(storedWhenAsked, 0);   // asked before anything is stored
             QCOMPARE(lockedWhenAsked, 0);
         }
-        QCOMPARE(TestSql::value(QStringLiteral("select skr || '/' || skfs || '/' || je from skjlb")).toString(), payment);
+        QCOMPARE(paymentText(), payment);
         const bool kept = result == int(ReceiptSave::Outcome::Result::Stored);
         QCOMPARE(count("select count(*) from P_ORDERD"), kept ? 1 : 0);
         QCOMPARE(count("select count(*) from bciidb"), kept ? 1 : 0);
@@ -272,7 +287,7 @@ private slots:
     void failedStoreIsNeverPrinted()
     {
         TestDatabase db;
-        TestSql::exec(QStringLiteral("create temp trigger injected before insert on main.bciidb begin select raise(abort, 'injected'); end"));
+        QVERIFY(FaultTrigger::create(QStringLiteral("injected"), QStringLiteral("INSERT"), QStringLiteral("bciidb"), QStringLiteral("injected")));
         int prints = 0, announced = 0;
         ReceiptSave::Steps steps;
         steps.paymentMethod = [](const ShownReceipt &) { return std::optional<QString>(QStringLiteral("现金")); };
