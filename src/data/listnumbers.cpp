@@ -62,6 +62,13 @@ QSqlQuery statement()
 void run(const QString &sql, const Binds &binds = {})
 {
     QSqlQuery q = statement();
+    // The server prepares no table definitions (nor TRUNCATE): statements
+    // without values run as they are.
+    if (binds.empty()) {
+        if (!q.exec(sql))
+            throw DbError::error(q.lastError(), sql);
+        return;
+    }
     if (!q.prepare(sql))
         throw DbError::error(q.lastError(), sql);
     for (const auto &b : binds)

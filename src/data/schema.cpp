@@ -276,6 +276,8 @@ void applyFrom(QSqlDatabase &db, int from)
             if (all[v].code)
                 all[v].code(db);
         }
+        for (const QString &sql : SqlEngine::keyFollowers(db))
+            run(db, sql);
         if (from < all.size())
             run(db, SqlEngine::setSchemaVersionStatement(kind, int(all.size())));
         if (!db.commit())

@@ -71,7 +71,22 @@ QStringList prepareEmpty(Kind kind)
             QStringLiteral("INSERT INTO %1 (version) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM %1)").arg(kVersionTable),
             // The log refuses changes by a trigger that raises its argument.
             QStringLiteral("CREATE OR REPLACE FUNCTION mtrfee_refuse() RETURNS trigger LANGUAGE plpgsql AS"
-                           " $$ BEGIN RAISE EXCEPTION '%', TG_ARGV[0]; END $$")};
+                           " $$ BEGIN RAISE EXCEPTION '%', TG_ARGV[0]; END $$"),
+            // Receipts move between the tables with their keys (archive,
+            // void, restore); on the file the next key then follows the
+            // highest one by itself, on the server the key's sequence is
+            // moved past what an insert wrote.
+            QStringLiteral("CREATE OR REPLACE FUNCTION mtrfee_follow_keys() RETURNS trigger LANGUAGE plpgsql AS $$"
+                           " DECLARE seq text; top bigint; last bigint; called boolean;"
+                           " BEGIN"
+                           "  seq := pg_get_serial_sequence(TG_TABLE_NAME, 'iid');"
+                           "  EXECUTE format('SELECT max(iid) FROM %I', TG_TABLE_NAME) INTO top;"
+                           "  EXECUTE format('SELECT last_value, is_called FROM %s', seq) INTO last, called;"
+                           "  IF top IS NOT NULL AND (top > last OR (top = last AND NOT called)) THEN"
+                           "   PERFORM setval(seq, top);"
+                           "  END IF;"
+                           "  RETURN NULL;"
+                           " END $$")};
 }
 
 int schemaVersion(QSqlDatabase &db)
@@ -87,6 +102,25 @@ int schemaVersion(QSqlDatabase &db)
     if (!q.exec(QStringLiteral("SELECT max(version) FROM %1").arg(kVersionTable)) || !q.next())
         throw DbError::error(q.lastError());
     return q.value(0).toInt();
+}
+
+QStringList keyFollowers(QSqlDatabase &db)
+{
+    if (of(db) == Kind::SQLite)
+        return {};
+    QSqlQuery q(db);
+    const QString sql = QStringLiteral(
+        "SELECT c.table_name FROM information_schema.columns c WHERE c.table_schema = current_schema()"
+        " AND c.column_name = 'iid' AND c.is_identity = 'YES'"
+        " AND NOT EXISTS (SELECT 1 FROM information_schema.triggers t WHERE t.event_object_table = c.table_name"
+        " AND t.trigger_name = c.table_name || '_keys')");
+    if (!q.exec(sql))
+        throw DbError::error(q.lastError(), sql);
+    QStringList out;
+    while (q.next())
+        out << QStringLiteral("CREATE TRIGGER %1_keys AFTER INSERT ON %1 FOR EACH STATEMENT EXECUTE FUNCTION mtrfee_follow_keys()")
+                   .arg(q.value(0).toString());
+    return out;
 }
 
 QString setSchemaVersionStatement(Kind kind, int version)

@@ -35,6 +35,11 @@ QString ddl(Kind kind, const QString &sql);
 // (on the server: the citext extension and the refusing trigger function).
 QStringList prepareEmpty(Kind kind);
 
+// After the schema's steps: on the server, a trigger on every table with an
+// identity key that moves the key's sequence past keys an insert wrote
+// itself (receipts keep their key when they move between tables).
+QStringList keyFollowers(QSqlDatabase &db);
+
 // The schema version stored in the database (0: none yet).
 int schemaVersion(QSqlDatabase &db);
 // The statement that stores it, inside the upgrade's transaction.
