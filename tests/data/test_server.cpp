@@ -150,6 +150,26 @@ private slots:
         QSqlDatabase::removeDatabase(other);
     }
 
+    // A receipt moved with its key (archive, void, restore) leaves the next
+    // key of the table it went to after it, as the file does.
+    void keysFollowRowsWrittenWithTheirKey()
+    {
+        TestDatabase db;
+        for (const char *table : {"P_ORDERDBAK", "p_orderd_del", "skjlb"}) {
+            const QString t = QLatin1String(table);
+            const QString key = t == QLatin1String("skjlb")
+                                    ? QStringLiteral("insert into skjlb(iid, sksj, skfs, je, sjxh, lbmc) values(%1, 'x', '现金', 1, '%2', '销售单')")
+                                    : QStringLiteral("insert into %3(iid, sjxh, lbmc) values(%1, '%2', '销售单')");
+            QSqlQuery q(dataModule());
+            QVERIFY2(q.exec(key.arg(7).arg(QStringLiteral("00000007"), t)), qPrintable(q.lastError().text()));
+            const QString next = t == QLatin1String("skjlb")
+                                     ? QStringLiteral("insert into skjlb(sksj, skfs, je, sjxh, lbmc) values('x', '现金', 1, '00000008', '销售单')")
+                                     : QStringLiteral("insert into %1(sjxh, lbmc) values('00000008', '销售单')").arg(t);
+            QVERIFY2(q.exec(next), qPrintable(t + QLatin1Char(' ') + q.lastError().text()));
+            QCOMPARE(scalar(dataModule(), QStringLiteral("select max(iid) from %1").arg(t)), 8);
+        }
+    }
+
     // The whole database up to the server and back: every row and value,
     // the log's chain and the register still whole; a target that already
     // holds data is refused and left as it was.
