@@ -8,14 +8,17 @@
 #include "common/dialogs.h"
 #include "data/bookcheck.h"
 #include "data/dberror.h"
+#include "data/databasemove.h"
 #include "data/demodm.h"
 #include "sheet/spreadsheetengine.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <cstdio>
 #include <optional>
 #include <sys/stat.h>
@@ -48,14 +51,97 @@ QString usage()
                "                       （不显示），记入操作日志；只有数据库文件的所有者\n"
                "                       （数据文件夹所属的系统用户）可以执行，不打开窗口\n"
                "  verify [数据库文件]  核对日志的校验链、收据号码登记和每张收据的内容，\n"
+               "                       （也可以是服务器上的数据库 postgresql://用户@服务器:端口/数据库）\n"
                "                       只读打开数据库，不打开窗口，把结果写到标准输出；\n"
                "                       不指定文件时核对程序自己的数据库：\n"
                "                       %3\n"
+               "  move 源 目标         把整个数据库（全部表、号码登记和日志）复制到一个空的\n"
+               "                       数据库：迁移到服务器（目标为 postgresql://…）或取回一份\n"
+               "                       数据库文件（目标为新文件），一个事务，核对每个表的行数\n"
+               "                       和校验值；退出码 0 完成，1 没有迁移，2 无法打开\n"
                "\n"
                "verify 的退出码：0 全部相符，1 发现不符，2 数据库无法打开或不是本程序的数据库。\n"
                "--reset-password 的退出码：0 已重设，1 没有重设（不是所有者、没有该职员或密码不符合要求），\n"
                "2 数据库无法打开或写入。")
         .arg(AppTitle::kName, AppTitle::kWindowTitle, TDemoDM::databasePath());
+}
+
+// Checks a server database, read only, on a connection of its own.
+int verifyServer(const DbConnection &c)
+{
+    print(stdout, QStringLiteral("核对数据库：%1").arg(c.describe()));
+    const QString connection = QStringLiteral("verify");
+    int rc = kCannotOpen;
+    QString error;
+    if (!TDemoDM::openSeparate(c, connection, &error)) {
+        print(stdout, QStringLiteral("无法打开数据库：%1").arg(error));
+    } else {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        try {
+            QSqlQuery readOnly(db);
+            if (!readOnly.exec(QStringLiteral("SET default_transaction_read_only = on")))
+                throw DbError::error(readOnly.lastError());
+            const BookCheck::Result result = BookCheck::run(db);
+            for (const QString &line : BookCheck::reportLines(result))
+                print(stdout, line);
+            rc = result.ok() ? kAllHolds : kFinding;
+        } catch (const AppError &e) {
+            print(stdout, QStringLiteral("无法核对：%1").arg(e.message()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return rc;
+}
+
+// Copies a whole database into an empty one ("迁移到服务器" and back):
+// `move FROM TO`, each a file or a server address.
+int move(const QString &fromText, const QString &toText)
+{
+    DbConnection from, to;
+    QString error;
+    if (!DbConnection::fromUrl(fromText, &from, &error) || !DbConnection::fromUrl(toText, &to, &error)) {
+        print(stderr, error);
+        return kCannotOpen;
+    }
+    if (!from.isServer() && !QFileInfo(from.file).isFile()) {
+        print(stderr, QStringLiteral("源数据库文件 %1 不存在").arg(from.file));
+        return kCannotOpen;
+    }
+    if (!to.isServer() && !TDemoDM::databaseMissing(to.file)) {
+        print(stderr, QStringLiteral("目标数据库文件 %1 已经存在：请给一个新文件").arg(to.file));
+        return kCannotOpen;
+    }
+    print(stdout, QStringLiteral("迁移：%1 → %2").arg(from.describe(), to.describe()));
+    int rc = kCannotOpen;
+    {
+        if (!TDemoDM::openSeparate(from, QStringLiteral("movefrom"), &error)
+            || !TDemoDM::openSeparate(to, QStringLiteral("moveto"), &error)) {
+            print(stderr, QStringLiteral("无法打开数据库：%1").arg(error));
+        } else {
+            QSqlDatabase a = QSqlDatabase::database(QStringLiteral("movefrom"), false);
+            QSqlDatabase b = QSqlDatabase::database(QStringLiteral("moveto"), false);
+            try {
+                DatabaseMove::copy(a, b);
+                for (const DatabaseMove::TableSum &sum : DatabaseMove::sums(b))
+                    print(stdout, QStringLiteral("  %1：%2 行，校验 %3").arg(sum.table).arg(sum.rows).arg(sum.digest));
+                print(stdout, QStringLiteral("迁移完成，两边每个表的行数和校验值一致。"));
+                rc = 0;
+            } catch (const AppError &e) {
+                print(stderr, QStringLiteral("没有迁移：%1").arg(DbError::describe(e)));
+                rc = kFinding;
+            }
+        }
+    }
+    for (const char *name : {"movefrom", "moveto"})
+        if (QSqlDatabase::contains(QLatin1String(name))) {
+            QSqlDatabase::database(QLatin1String(name), false).close();
+            QSqlDatabase::removeDatabase(QLatin1String(name));
+        }
+    // A new target file that took nothing is not left behind.
+    if (rc != 0 && !to.isServer())
+        QFile::remove(to.file);
+    return rc;
 }
 
 // Opens the file read-only on a connection of its own, checks it and says
@@ -104,7 +190,8 @@ std::optional<int> runCommand(int argc, char *argv[])
     const bool version = command == QLatin1String("--version");
     const bool check = command == QLatin1String("verify");
     const bool reset = command == QLatin1String("--reset-password");
-    if (!help && !version && !check && !reset)
+    const bool moving = command == QLatin1String("move");
+    if (!help && !version && !check && !reset && !moving)
         return std::nullopt;
 
     QCoreApplication app(argc, argv);
@@ -129,9 +216,25 @@ std::optional<int> runCommand(int argc, char *argv[])
         ::umask(077);
         return PasswordReset::run(args.first(), PasswordReset::processConsole());
     }
+    if (moving) {
+        if (args.size() != 2) {
+            print(stderr, QStringLiteral("move 需要源数据库和目标数据库。\n") + usage());
+            return int(kCannotOpen);
+        }
+        return move(args[0], args[1]);
+    }
     if (args.size() > 1) {
         print(stderr, QStringLiteral("verify 只接受一个数据库文件。\n") + usage());
         return int(kCannotOpen);
+    }
+    if (!args.isEmpty() && args.first().contains(QLatin1String("://"))) {
+        DbConnection server;
+        QString error;
+        if (!DbConnection::fromUrl(args.first(), &server, &error) || !server.isServer()) {
+            print(stdout, error.isEmpty() ? QStringLiteral("不认识的数据库地址 %1").arg(args.first()) : error);
+            return int(kCannotOpen);
+        }
+        return verifyServer(server);
     }
     return verify(args.isEmpty() ? TDemoDM::databasePath() : QFileInfo(args.first()).absoluteFilePath());
 }

@@ -228,6 +228,25 @@ bool openServer(const QString &name, const DbConnection &c, int lockTimeoutMs, Q
 
 } // namespace
 
+bool TDemoDM::openSeparate(const DbConnection &c, const QString &name, QString *error)
+{
+    if (c.isServer())
+        return ::openServer(name, c, kBusyTimeoutMs, error);
+    const QString path = c.file.isEmpty() ? AppPaths::inProgramDir(kDatabaseFileName) : c.file;
+    if (databaseMissing(path) && !QFileInfo::exists(path) && !createPrivateFile(path)) {
+        *error = QStringLiteral("无法创建数据库文件 %1").arg(path);
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(path);
+    db.setConnectOptions(busyTimeoutOption(kBusyTimeoutMs));
+    if (!db.open()) {
+        *error = DbError::describe(db.lastError());
+        return false;
+    }
+    return true;
+}
+
 bool TDemoDM::tryConnection(const DbConnection &c, QString *error)
 {
     const QString name = QStringLiteral("mtrfee_try");

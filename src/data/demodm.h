@@ -37,6 +37,11 @@ public:
     // not. Touches nothing, uses a connection of its own.
     static bool tryConnection(const DbConnection &connection, QString *error);
     bool isServer() const { return connection().isServer(); }
+    // A connection of its own under `name` to the database the connection
+    // names (a file is opened as it is, or made empty when missing), for
+    // commands that read or fill a whole database beside the data module.
+    // The caller removes it. False with the reason when it cannot be made.
+    static bool openSeparate(const DbConnection &connection, const QString &name, QString *error);
 
     // Opens the connection. A missing (or zero-byte) file is created with the
     // full schema and initial rows, readable by its owner only, unless the

@@ -80,6 +80,13 @@ private slots:
         QTest::newRow("--version") << QStringList{"--version"} << false << 0 << AppTitle::kWindowTitle;
         QTest::newRow("--reset-password without a code")
             << QStringList{"--reset-password"} << true << 1 << QStringLiteral("需要一个职员编号");
+        QTest::newRow("move without a target") << QStringList{"move", "a.db"} << true << 2 << QStringLiteral("需要源数据库和目标数据库");
+        QTest::newRow("move from a missing file")
+            << QStringList{"move", "/nonexistent/a.db", "/nonexistent/b.db"} << true << 2 << QStringLiteral("不存在");
+        QTest::newRow("move onto an existing file")
+            << QStringList{"move", "{folder}/qmvDemo.db", "{folder}/qmvDemo.db"} << true << 2 << QStringLiteral("已经存在");
+        QTest::newRow("verify an unknown address")
+            << QStringList{"verify", "ftp://host/x"} << true << 2 << QStringLiteral("不认识的数据库地址");
     }
     void commandsNeedNoDisplay()
     {
@@ -92,6 +99,8 @@ private slots:
         if (!withDatabase)
             QVERIFY(QFile::remove(t.dir.file(TDemoDM::kDatabaseFileName)));
         QVERIFY(copyProgramInto(t.dir.path()));
+        for (QString &arg : args)
+            arg.replace(QStringLiteral("{folder}"), t.dir.path());
         const Run r = runProgram(t.dir.path(), args);
         QVERIFY2(r.ended, qPrintable(r.err));
         QCOMPARE(r.exitCode, exitCode);
