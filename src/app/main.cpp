@@ -66,6 +66,20 @@ QString usage()
         .arg(AppTitle::kName, AppTitle::kWindowTitle, TDemoDM::databasePath());
 }
 
+// Runs the book's checks on an open database and prints what they found.
+int checkAndReport(QSqlDatabase &db)
+{
+    try {
+        const BookCheck::Result result = BookCheck::run(db);
+        for (const QString &line : BookCheck::reportLines(result))
+            print(stdout, line);
+        return result.ok() ? kAllHolds : kFinding;
+    } catch (const AppError &e) {
+        print(stdout, QStringLiteral("无法核对：%1").arg(e.message()));
+        return kCannotOpen;
+    }
+}
+
 // Checks a server database, read only, on a connection of its own.
 int verifyServer(const DbConnection &c)
 {
@@ -77,17 +91,12 @@ int verifyServer(const DbConnection &c)
         print(stdout, QStringLiteral("无法打开数据库：%1").arg(error));
     } else {
         QSqlDatabase db = QSqlDatabase::database(connection, false);
-        try {
-            QSqlQuery readOnly(db);
-            if (!readOnly.exec(QStringLiteral("SET default_transaction_read_only = on")))
-                throw DbError::error(readOnly.lastError());
-            const BookCheck::Result result = BookCheck::run(db);
-            for (const QString &line : BookCheck::reportLines(result))
-                print(stdout, line);
-            rc = result.ok() ? kAllHolds : kFinding;
-        } catch (const AppError &e) {
-            print(stdout, QStringLiteral("无法核对：%1").arg(e.message()));
-        }
+        QSqlQuery readOnly(db);
+        if (readOnly.exec(QStringLiteral("SET default_transaction_read_only = on")))
+            rc = checkAndReport(db);
+        else
+            print(stdout, QStringLiteral("无法核对：%1").arg(DbError::describe(readOnly.lastError())));
+        readOnly.finish();
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
@@ -162,14 +171,7 @@ int verify(const QString &path)
         if (!db.open()) {
             print(stdout, QStringLiteral("无法打开数据库文件：%1").arg(DbError::describe(db.lastError())));
         } else {
-            try {
-                const BookCheck::Result result = BookCheck::run(db);
-                for (const QString &line : BookCheck::reportLines(result))
-                    print(stdout, line);
-                rc = result.ok() ? kAllHolds : kFinding;
-            } catch (const AppError &e) {
-                print(stdout, QStringLiteral("无法核对：%1").arg(e.message()));
-            }
+            rc = checkAndReport(db);
             db.close();
         }
     }
