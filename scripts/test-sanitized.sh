@@ -16,7 +16,7 @@ root="$(pwd)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMTRFEE_SANITIZE=address,undefined >/dev/null
 cmake --build build-asan
 scripts/pg-test-server.sh
-trap 'scripts/pg-test-server.sh stop "$root/build-asan/pg-test-server"' EXIT
+trap '"$root/scripts/pg-test-server.sh" stop "$root/build-asan/pg-test-server"' EXIT
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0:strict_string_checks=0:detect_odr_violation=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitize/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
