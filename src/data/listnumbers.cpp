@@ -4,6 +4,7 @@
 #include "data/demodm.h"
 #include "data/namedquery.h"
 #include "data/receiptcolumns.h"
+#include "data/sqlengine.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -39,10 +40,7 @@ QSqlDatabase connection()
 
 // PostgreSQL (an office's server) or SQLite: they differ here in how a
 // table is emptied and how the result is numbered.
-bool isServer(const QSqlDatabase &db)
-{
-    return db.driverName() == QLatin1String("QPSQL");
-}
+using SqlEngine::isServer;
 
 // Empties a table of the connection's own: on PostgreSQL by TRUNCATE, as
 // its temporary tables are never vacuumed and deleted rows would pile up;
