@@ -226,6 +226,20 @@ QStringList version8()
             QStringLiteral("ALTER TABLE hhb ADD COLUMN dh TEXT COLLATE NOCASE")};
 }
 
+// Version 9: several desks on one server.
+// - A save carries a key its desk made before the commit (bciidb.bcj): when
+//   the connection breaks during the commit, the desk asks for the key once
+//   it is back and knows whether the receipt was stored.
+// - What belongs to the office, not to one desk (the unit prices, the
+//   receipt title), is kept in the database (dwszb: name, value) for every
+//   desk alike.
+QStringList version9()
+{
+    return {QStringLiteral("ALTER TABLE bciidb ADD COLUMN bcj TEXT"),
+            QStringLiteral("CREATE UNIQUE INDEX bciidb_bcj ON bciidb(bcj) WHERE bcj IS NOT NULL"),
+            QStringLiteral("CREATE TABLE dwszb (mc TEXT NOT NULL PRIMARY KEY, z TEXT)")};
+}
+
 struct Step
 {
     QStringList (*statements)() = nullptr;
@@ -235,7 +249,7 @@ struct Step
 // Each entry brings a file from version i to i + 1.
 const QList<Step> &steps()
 {
-    static const QList<Step> list{{&version1}, {&version2}, {&version3}, {nullptr, &version4}, {&version5}, {&version6}, {&version7, &version7Register}, {&version8}};
+    static const QList<Step> list{{&version1}, {&version2}, {&version3}, {nullptr, &version4}, {&version5}, {&version6}, {&version7, &version7Register}, {&version8}, {&version9}};
     return list;
 }
 
