@@ -26,6 +26,10 @@ void setConnectionLost(bool lost);
 inline const QString kConnectionLost = QStringLiteral(
     "与数据库服务器的连接中断，本次操作没有完成，数据没有保存。请检查网络和数据库服务器，程序会在服务器恢复后自动重新连接。");
 
+// What a desk is told when the connection broke while the commit was on its
+// way: the server may have stored the operation or not.
+inline const QString kCommitUnknown = QStringLiteral(
+    "与数据库服务器的连接在提交时中断，无法确定本次操作是否已经保存。请在服务器恢复后查看数据，再决定是否重做。");
 
 // SQLite's primary result codes this program tells apart.
 enum Code : int {

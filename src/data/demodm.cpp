@@ -23,6 +23,7 @@ namespace {
 TDemoDM *g_instance = nullptr;
 std::function<bool()> g_mayCreate;
 DbConnection g_connection;
+TDemoDM::CommitProbe g_commitProbe;
 
 // The database and the engine's side files beside it are for the owner only.
 void restrictToOwner(const QString &path)
@@ -456,6 +457,11 @@ void TDemoDM::begin()
     ++m_depth;
 }
 
+void TDemoDM::setCommitProbe(CommitProbe probe)
+{
+    g_commitProbe = std::move(probe);
+}
+
 void TDemoDM::commit()
 {
     if (m_depth <= 0)
@@ -463,15 +469,35 @@ void TDemoDM::commit()
     --m_depth;
     if (m_depth == 0) {
         const auto ended = qScopeGuard([] { DatabaseFile::BackgroundCheck::writerEnded(); });
+        // The connection broke with the commit on its way: whether the
+        // server stored the transaction is not known here.
+        const auto unknown = [](const AppError &e) {
+            return DbError::connectionLost() ? AppError(DbError::kCommitUnknown, e.detail()) : e;
+        };
         try {
+            if (g_commitProbe)
+                g_commitProbe(false);
             runPlain(QStringLiteral("COMMIT"));
-        } catch (...) {
+        } catch (const AppError &e) {
             // A commit that failed leaves the transaction open: undo it.
             try {
                 runPlain(QStringLiteral("ROLLBACK"));
             } catch (...) {
             }
+            throw unknown(e);
+        } catch (...) {
+            try {
+                runPlain(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+            }
             throw;
+        }
+        if (g_commitProbe) {
+            try {
+                g_commitProbe(true);
+            } catch (const AppError &e) {
+                throw unknown(e);
+            }
         }
     } else
         runPlain(QStringLiteral("RELEASE sp%1").arg(m_depth));

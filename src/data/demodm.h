@@ -115,7 +115,17 @@ public:
     // Throws AppError when the server is still out of reach.
     void reconnectIfLost();
 
+    // A point where a test makes the connection break at a commit: called
+    // with false just before the outermost COMMIT is sent, with true just
+    // after it succeeded. An AppError it throws counts as the commit's own
+    // failure (with true: as a reply lost on its way back). Unset in the
+    // program.
+    using CommitProbe = std::function<void(bool committed)>;
+    static void setCommitProbe(CommitProbe probe);
+
     // Transactions; nested calls become savepoints. Prefer DbTransaction.
+    // A commit whose outcome the server did not report because the
+    // connection broke throws AppError(DbError::kCommitUnknown).
     void begin();
     void commit();
     void rollback();

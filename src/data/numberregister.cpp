@@ -184,6 +184,23 @@ void issue(TDemoDM &dm, const ReceiptRow &stored, const QString &state, const QS
     tx.commit();
 }
 
+void markSaveKey(TDemoDM &dm, const QString &sjxh, const QString &lbmc, const QString &key)
+{
+    Q_UNUSED(dm);
+    QSqlQuery q = run(QStringLiteral("update bciidb set bcj = ? where sjxh = ? and lbmc = ?"), {key, sjxh, lbmc});
+    if (q.numRowsAffected() != 1)
+        throw AppError(QStringLiteral("收据号 %1 没有登记，不能记下这次保存。").arg(sjxh));
+}
+
+std::optional<QString> savedUnder(TDemoDM &dm, const QString &key)
+{
+    Q_UNUSED(dm);
+    QSqlQuery q = run(QStringLiteral("select sjxh from bciidb where bcj = ?"), {key});
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toString();
+}
+
 std::optional<QString> liveNumber(TDemoDM &dm, const QString &lbmc, const QString &bhmc, const QString &nf,
                                   const QString &yf)
 {

@@ -66,6 +66,14 @@ QString periodTakenText(const QString &bhmc, const QString &nf, const QString &y
 // Runs inside the caller's transaction.
 void issue(TDemoDM &dm, const ReceiptRow &stored, const QString &state = kIssued, const QString &linked = {});
 
+// A save's key (made by its desk before the commit) on the number it
+// issued, inside the save's transaction: it is committed with the receipt
+// or not at all.
+void markSaveKey(TDemoDM &dm, const QString &sjxh, const QString &lbmc, const QString &key);
+
+// The number a save with this key issued, if its transaction was committed.
+std::optional<QString> savedUnder(TDemoDM &dm, const QString &key);
+
 // The number of the household's live receipt of that category and month
 // (state 已开), if any.
 std::optional<QString> liveNumber(TDemoDM &dm, const QString &lbmc, const QString &bhmc, const QString &nf,

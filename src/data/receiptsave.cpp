@@ -2,6 +2,7 @@
 
 #include "common/apperror.h"
 #include "data/dataevents.h"
+#include "data/dberror.h"
 #include "data/demodm.h"
 #include "data/eventlog.h"
 #include "data/numberregister.h"
@@ -18,10 +19,32 @@
 #include "text/textlimits.h"
 
 #include <QDateTime>
+#include <QUuid>
 
 namespace ReceiptSave {
 
 namespace {
+
+// After a commit whose answer the broken connection lost: once the server
+// answers again, the save's key says whether it was stored. Returns the
+// clerk's first line when it was; throws AppError when it was not, or when
+// the server cannot be asked yet.
+QString settleUnknownCommit(TDemoDM &dm, const QString &key, const ReceiptRow &row, const QString &detail)
+{
+    std::optional<QString> saved;
+    try {
+        dm.reconnectIfLost();
+        saved = NumberRegister::savedUnder(dm, key);
+    } catch (const AppError &again) {
+        throw AppError(QStringLiteral("与数据库服务器的连接在保存时中断，现在还连不上服务器，无法查明收据是否已保存。"
+                                      "服务器恢复后，请先在收据列表中查找“%1”%2年%3月的收据，不要直接重新开票。")
+                           .arg(row.bhmc, row.nf, row.yf),
+                       again.detail().isEmpty() ? detail : again.detail());
+    }
+    if (!saved)
+        throw AppError(QStringLiteral("与数据库服务器的连接在保存时中断。重新连接后查明：收据未保存。请重新保存。"), detail);
+    return QStringLiteral("与数据库服务器的连接在保存时中断。重新连接后查明：");
+}
 
 Outcome refused(const QString &message)
 {
@@ -100,6 +123,11 @@ Outcome saveNew(TDemoDM &dm, const ShownReceipt &receipt, const Steps &steps)
         }
     }
 
+    // The save's key, stored with its number: when the connection breaks
+    // with the commit on its way, the desk asks for it once the server
+    // answers again, rather than saving blindly a second time.
+    const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
+
     DbTransaction tx(dm);
     bool committed = false;
     auto commit = [&] {
@@ -132,9 +160,17 @@ Outcome saveNew(TDemoDM &dm, const ShownReceipt &receipt, const Steps &steps)
         row.fkzt = ReceiptTerms::kUnpaid;   // until the payment below marks it paid
     Receipts::insert(dm, row);
     NumberRegister::issue(dm, *Receipts::load(dm, row.sjxh, row.lbmc));
+    NumberRegister::markSaveKey(dm, row.sjxh, row.lbmc, key);
     if (paidAtDesk)
         Payments::pay(dm, row.sjxh, row.lbmc, method, QDateTime(DateText::today(), QTime::currentTime()));
-    commit();
+    QString settled;
+    try {
+        commit();
+    } catch (const AppError &e) {
+        if (e.message() != DbError::kCommitUnknown)
+            throw;
+        settled = settleUnknownCommit(dm, key, row, e.detail());
+    }
     emit DataEvents().receiptsChanged();
     if (paidAtDesk)
         emit DataEvents().paymentsChanged();
@@ -143,9 +179,10 @@ Outcome saveNew(TDemoDM &dm, const ShownReceipt &receipt, const Steps &steps)
     // becomes of the paper.
     if (steps.print && !steps.print(computed))
         return Outcome{Outcome::Result::NotPrinted,
-                       QStringLiteral("收据已保存，单据号为 %1，但没有打印出来。请在列表中选中它重新打印。").arg(row.sjxh),
+                       settled + QStringLiteral("收据已保存，单据号为 %1，但没有打印出来。请在列表中选中它重新打印。").arg(row.sjxh),
                        row.sjxh};
-    return Outcome{Outcome::Result::Stored, {}, row.sjxh};
+    return Outcome{Outcome::Result::Stored, settled.isEmpty() ? QString() : settled + QStringLiteral("收据已保存，单据号为 %1。").arg(row.sjxh),
+                   row.sjxh};
 }
 
 Outcome saveChanges(TDemoDM &dm, const ShownReceipt &receipt, const Steps &steps)

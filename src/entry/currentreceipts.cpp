@@ -305,6 +305,8 @@ void TCurrentReceipts::doSaveNew()
         Dialogs::message(outcome.message);   // stored: the clerk prints it again from the list
         break;
     case ReceiptSave::Outcome::Result::Stored:
+        if (!outcome.message.isEmpty())   // stored after all, found once the server answered again
+            Dialogs::message(outcome.message);
         break;
     }
     // The list has read the receipt and the form shows the next number (DataEvents).

@@ -4,6 +4,8 @@
 #include "common/apperror.h"
 #include "data/bookcheck.h"
 #include "data/databasemove.h"
+#include "data/demodm.h"
+#include "data/dataevents.h"
 #include "data/dberror.h"
 #include "data/paymentstore.h"
 #include "data/receiptsave.h"
@@ -14,6 +16,8 @@
 #include "testoperators.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -117,6 +121,139 @@ private slots:
         QCOMPARE(scalar(dataModule(), QStringLiteral("select count(*) from bciidb")), 0);
         // Once the other desk is done, the same save goes through.
         QCOMPARE(int(ReceiptSave::saveNew(*db.dm, receipt(1), {}).result), int(ReceiptSave::Outcome::Result::Stored));
+    }
+
+    // The connection breaks with a save's commit on its way. The desk asks
+    // the server for the save's key once it answers again and tells the
+    // clerk which it was: before the commit reached the server, or the
+    // server ending the transaction during its commit: not saved, nothing
+    // kept, and the next save takes the same number; the answer lost after
+    // the server committed: saved, once.
+    void saveWhoseCommitAnswerIsLostIsLookedUp_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("ended before the commit") << QStringLiteral("before") << false;
+        QTest::newRow("ended by the server during the commit") << QStringLiteral("during") << false;
+        QTest::newRow("answer lost after the commit") << QStringLiteral("after") << true;
+    }
+
+    void saveWhoseCommitAnswerIsLostIsLookedUp()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, stored);
+        TestDatabase db;
+        AsOperator clerk(QStringLiteral("甲"));
+        QCOMPARE(ReceiptSave::saveNew(*db.dm, receipt(1), {}).serial, QStringLiteral("00000001"));
+        const qint64 pid = scalar(dataModule(), QStringLiteral("select pg_backend_pid()"));
+        const auto endDesk = [pid] {
+            QSqlQuery kill(PgTestServer::admin());
+            if (!kill.exec(QStringLiteral("select pg_terminate_backend(%1)").arg(pid)))
+                qFatal("%s", qPrintable(kill.lastError().text()));
+            QTRY_VERIFY(scalar(PgTestServer::admin(),
+                               QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(pid)) == 0);
+        };
+
+        // The server itself ends the desk's session while it commits: a
+        // deferred trigger that runs in the commit ends its own backend.
+        const QString other = QStringLiteral("otherdesk");
+        const auto dropOther = qScopeGuard([&] { QSqlDatabase::removeDatabase(other); });
+        QSqlDatabase desk = QSqlDatabase::cloneDatabase(TDemoDM::kConnectionName, other);
+        QVERIFY(desk.open());
+        const auto runOther = [&](const QString &sql) {
+            QSqlQuery q(desk);
+            QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+        };
+        if (where == QLatin1String("during")) {
+            runOther(QStringLiteral("create function end_at_commit() returns trigger language plpgsql as $$"
+                                    " begin perform pg_terminate_backend(pg_backend_pid()); return null; end $$"));
+            runOther(QStringLiteral("create constraint trigger end_at_commit after insert on bciidb"
+                                    " deferrable initially deferred for each row execute function end_at_commit()"));
+        }
+        TDemoDM::setCommitProbe([&](bool committed) {
+            if (where == QLatin1String("before") && !committed)
+                endDesk();
+            if (where == QLatin1String("after") && committed) {
+                endDesk();
+                DbError::setConnectionLost(true);
+                throw AppError(DbError::kConnectionLost, QStringLiteral("the answer to COMMIT did not come"));
+            }
+        });
+        const auto noProbe = qScopeGuard([] { TDemoDM::setCommitProbe({}); });
+
+        int announced = 0;
+        const QMetaObject::Connection c =
+            QObject::connect(&DataEvents(), &TDataEvents::receiptsChanged, [&] { ++announced; });
+        try {
+            const ReceiptSave::Outcome out = ReceiptSave::saveNew(*db.dm, receipt(2), {});
+            QVERIFY2(stored, "a save that never reached the database was reported stored");
+            QCOMPARE(int(out.result), int(ReceiptSave::Outcome::Result::Stored));
+            QCOMPARE(out.serial, QStringLiteral("00000002"));
+            QVERIFY2(out.message.contains(QStringLiteral("重新连接后查明：收据已保存，单据号为 00000002")), qPrintable(out.message));
+        } catch (const AppError &e) {
+            QVERIFY2(!stored, qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("重新连接后查明：收据未保存")), qPrintable(e.message()));
+        }
+        QObject::disconnect(c);
+        TDemoDM::setCommitProbe({});
+        QCOMPARE(announced, stored ? 1 : 0);
+        if (where == QLatin1String("during"))
+            runOther(QStringLiteral("drop trigger end_at_commit on bciidb"));
+
+        // What the server holds, seen by another connection.
+        QCOMPARE(scalar(desk, QStringLiteral("select count(*) from p_orderd")), stored ? 2 : 1);
+        QCOMPARE(scalar(desk, QStringLiteral("select count(*) from bciidb")), stored ? 2 : 1);
+        QCOMPARE(scalar(desk, QStringLiteral("select count(*) from bciidb where bcj is not null")), stored ? 2 : 1);
+        desk.close();
+        // The clerk saves it again when told it was not saved: it takes its
+        // number, no gap. Saved, the same household and month is refused.
+        const ReceiptSave::Outcome again = ReceiptSave::saveNew(*db.dm, receipt(2), {});
+        QCOMPARE(int(again.result), int(stored ? ReceiptSave::Outcome::Result::Refused : ReceiptSave::Outcome::Result::Stored));
+        if (!stored)
+            QCOMPARE(again.serial, QStringLiteral("00000002"));
+        QCOMPARE(scalar(dataModule(), QStringLiteral("select count(*) from p_orderd")), 2);
+    }
+
+    // A desk killed (SIGKILL) in the middle of its save, holding the book:
+    // the server ends its transaction, nobody waits for it, and the next
+    // desk's save takes the number the killed one had, leaving no gap.
+    void deskKilledInTheMiddleOfASaveHoldsNothing()
+    {
+        TestDatabase db;
+        AsOperator clerk(QStringLiteral("甲"));
+        QCOMPARE(ReceiptSave::saveNew(*db.dm, receipt(1), {}).serial, QStringLiteral("00000001"));
+        const auto advisoryLocks = [] {
+            // Only this test's database: other tests may run beside it.
+            return scalar(dataModule(), QStringLiteral("select count(*) from pg_locks where locktype = 'advisory'"
+                                                       " and database = (select oid from pg_database where datname = current_database())"));
+        };
+        QCOMPARE(advisoryLocks(), 0);
+
+        QProcess holder;
+        holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        holder.start(QStringLiteral(MTRFEE_HOLDING_DESK), {TDemoDM::connection().toUrl()});
+        QVERIFY(holder.waitForStarted(10000));
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += holder.readAllStandardOutput()).contains('\n') || holder.state() == QProcess::NotRunning,
+                                 30000);
+        QCOMPARE(QString::fromUtf8(said).trimmed(), QStringLiteral("holding 00000002"));
+        QVERIFY(advisoryLocks() > 0);
+        // While it holds the book, this desk is told so after its wait.
+        db.dm->setBusyTimeout(300);
+        try {
+            ReceiptSave::saveNew(*db.dm, receipt(2), {});
+            QFAIL("a save went through while another desk held the book");
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(), DbError::kServerBusy);
+        }
+
+        holder.kill();   // SIGKILL: no chance to roll back on its own
+        QVERIFY(holder.waitForFinished(10000));
+        QCOMPARE(holder.exitStatus(), QProcess::CrashExit);
+        QTRY_COMPARE_WITH_TIMEOUT(advisoryLocks(), 0, 10000);
+        QCOMPARE(scalar(dataModule(), QStringLiteral("select count(*) from p_orderd")), 1);
+        QCOMPARE(ReceiptSave::saveNew(*db.dm, receipt(2), {}).serial, QStringLiteral("00000002"));
+        QCOMPARE(scalar(dataModule(), QStringLiteral("select count(*) from bciidb")), 2);
     }
 
     // An older database is upgraded only with no other desk connected; the
