@@ -85,7 +85,7 @@ const QStringList &tables()
         QStringLiteral("hhb"),   QStringLiteral("kdfb"),    QStringLiteral("spdwb"),       QStringLiteral("bzb"),
         QStringLiteral("jkdwmcb"), QStringLiteral("P_ORDERD"), QStringLiteral("P_ORDERDBAK"), QStringLiteral("p_orderd_del"),
         QStringLiteral("sjmxb"), QStringLiteral("sjmxbbak"), QStringLiteral("sjmxb_del"),  QStringLiteral("skjlb"),
-        Schema::kLogTable};
+        QStringLiteral("dwszb"), Schema::kLogTable};
     return list;
 }
 
@@ -139,8 +139,26 @@ void copy(QSqlDatabase &from, QSqlDatabase &to, const Progress &progress)
         hasAny = hasAny || present.contains(t.toLower());
     if (hasAny && (!Schema::hasProgramTables(to) || SqlEngine::schemaVersion(to) != Schema::currentVersion() || !freshlyMade(to)))
         throw AppError(QStringLiteral("目标数据库里已经有数据，没有迁移。请迁移到一个新建的空数据库。"));
+    // A desk connected to the target server database would write into it
+    // while it is filled.
+    if (SqlEngine::isServer(to)) {
+        const QList<SqlEngine::Session> others = SqlEngine::otherSessions(to);
+        if (!others.isEmpty())
+            throw AppError(QStringLiteral("目标数据库还有其他电脑连接着，没有迁移。请让这些电脑先退出本程序：\n%1")
+                               .arg(SqlEngine::describeSessions(others)));
+    }
     if (!hasAny)
         Schema::create(to);
+
+    // Read: every table as of one moment, whatever other desks write to the
+    // source meanwhile (a snapshot on the server, a read lock on a file).
+    const QString readBegin = SqlEngine::isServer(from) ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
+                                                        : QStringLiteral("BEGIN");
+    exec(from, readBegin);
+    auto endRead = qScopeGuard([&] {
+        QSqlQuery end(from);
+        end.exec(QStringLiteral("ROLLBACK"));
+    });
 
     qint64 total = 0;
     for (const QString &t : tables())

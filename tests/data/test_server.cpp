@@ -353,6 +353,10 @@ private slots:
             QSqlDatabase from = open(QStringLiteral("from"), fileConnection);
             QSqlDatabase to = open(QStringLiteral("to"), PgTestServer::connection(up));
             QSqlDatabase home = open(QStringLiteral("home"), backConnection);
+            {
+                QSqlQuery office(from);
+                QVERIFY(office.exec(QStringLiteral("insert into dwszb(mc, z) values('电价', '0.52')")));
+            }
             DatabaseMove::copy(from, to);
             DatabaseMove::copy(to, home);
             const QList<DatabaseMove::TableSum> a = DatabaseMove::sums(from);
@@ -364,6 +368,19 @@ private slots:
                 QVERIFY2(check.ok(), qPrintable(check.findings.join(QLatin1Char('\n'))));
                 QCOMPARE(check.receipts, 12);
             }
+            // Every table of the program goes along: one added to the schema
+            // and not to the move would be left behind.
+            QStringList moved;
+            for (const QString &t : DatabaseMove::tables())
+                moved << t.toLower();
+            moved.sort();
+            for (QSqlDatabase *db : {&from, &to}) {
+                QStringList present = SqlEngine::tableNames(*db);
+                present.removeAll(QStringLiteral("mtrfee_schema"));
+                present.removeAll(QStringLiteral("sqlite_sequence"));
+                present.sort();
+                QCOMPARE(present, moved);
+            }
             // Money read back from the server is the exact decimal.
             QCOMPARE(scalar(to, QStringLiteral("select count(*) from p_orderd where cost = 75.25")), 12);
             // A second move into the same database is refused; nothing changes.
@@ -374,6 +391,32 @@ private slots:
                 QVERIFY2(e.message().contains(QStringLiteral("已经有数据")), qPrintable(e.message()));
             }
             QCOMPARE(DatabaseMove::sums(to), a);
+            // An empty database another desk is connected to is not filled
+            // under its feet.
+            const QString busy = PgTestServer::createDatabase();
+            {
+                DbConnection c = PgTestServer::connection(busy);
+                QSqlDatabase target = open(QStringLiteral("busy"), c);
+                QSqlDatabase desk = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("busydesk"));
+                desk.setHostName(c.host);
+                desk.setPort(c.port);
+                desk.setDatabaseName(c.database);
+                desk.setUserName(c.user);
+                desk.setConnectOptions(QStringLiteral("application_name=mtrfee"));
+                QVERIFY(desk.open());
+                try {
+                    DatabaseMove::copy(from, target);
+                    QFAIL("a move into a database another desk is connected to went through");
+                } catch (const AppError &e) {
+                    QVERIFY2(e.message().contains(QStringLiteral("其他电脑连接着")), qPrintable(e.message()));
+                }
+                QCOMPARE(scalar(target, QStringLiteral("select count(*) from information_schema.tables where table_name = 'p_orderd'")), 0);
+                desk.close();
+                target.close();
+            }
+            for (const char *name : {"busy", "busydesk"})
+                QSqlDatabase::removeDatabase(QLatin1String(name));
+            PgTestServer::dropDatabase(busy);
             from.close();
             to.close();
             home.close();
