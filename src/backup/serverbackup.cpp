@@ -107,9 +107,11 @@ Outcome run(const QString &program, const QStringList &arguments, const QProcess
         return {false, QStringLiteral("%1 在 %2 分钟内没有完成，已停止").arg(QFileInfo(program).fileName()).arg(timeoutMs / 60000.0, 0, 'g', 3)};
     }
     const QString errors = QString::fromUtf8(child.readAllStandardError()).trimmed();
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return {false, errors.isEmpty() ? QStringLiteral("%1 出错（退出码 %2）").arg(QFileInfo(program).fileName()).arg(child.exitCode())
-                                        : errors};
+    const QString name = QFileInfo(program).fileName();
+    if (child.exitStatus() != QProcess::NormalExit)
+        return {false, QStringLiteral("%1 意外终止").arg(name) + (errors.isEmpty() ? QString() : QLatin1Char('\n') + errors)};
+    if (child.exitCode() != 0)
+        return {false, errors.isEmpty() ? QStringLiteral("%1 出错（退出码 %2）").arg(name).arg(child.exitCode()) : errors};
     return {true, QString()};
 }
 

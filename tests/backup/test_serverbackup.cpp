@@ -10,6 +10,7 @@
 #include "data/dataevents.h"
 #include "data/dberror.h"
 #include "data/demodm.h"
+#include "data/eventlog.h"
 #include "data/receiptsave.h"
 #include "data/serversessions.h"
 #include "data/sqlengine.h"
@@ -181,6 +182,7 @@ private slots:
                                << QStringLiteral("pg_dump: error: connection refused");
         QTest::newRow("silent error") << writeHalf + "exit 3\n" << 10000 << QStringLiteral("退出码 3");
         QTest::newRow("too slow") << writeHalf + "exec sleep 30\n" << 300 << QStringLiteral("没有完成，已停止");
+        QTest::newRow("crashes") << writeHalf + "kill -SEGV $$\n" << 10000 << QStringLiteral("fake 意外终止");
         QTest::newRow("no file written") << QByteArray("exit 0\n") << 10000 << QStringLiteral("备份文件没有写成");
     }
     void failingDumpKeepsTheFormerBackup()
@@ -259,6 +261,12 @@ private slots:
         // The data before the restore was kept, a dump of its own.
         QVERIFY(ServerBackup::looksLikeDump(dlg.keptCopy()));
         QVERIFY(dialogs.last().contains(dlg.keptCopy()));
+        // The log says what was restored, and from which file.
+        const QString logged = TestSql::value(QStringLiteral("select nr from czrzb where lx = :lx order by xh desc"),
+                                              {{"lx", EventLog::Kind::kRestore}})
+                                   .toString();
+        QVERIFY2(logged.contains(QFileInfo(file).fileName()) && logged.contains(QFileInfo(dlg.keptCopy()).fileName()),
+                 qPrintable(logged));
         // Number 4 went out before the restore: the next save skips it.
         QCOMPARE(save(*db.dm, 5), QStringLiteral("00000005"));
     }
@@ -341,27 +349,52 @@ private slots:
         QCOMPARE(save(*db.dm, 2), QStringLiteral("00000002"));
     }
 
-    // A damaged backup fails in the middle of the restore: the server's
-    // transaction undoes it all, the clerk is told so, the desk goes on.
+    // A backup that cannot be restored changes nothing: one that is
+    // damaged, and one whose restore fails at its very end, after the
+    // tables were dropped and filled again (a grant to a role the server
+    // no longer has): the server's one transaction undoes it all, the clerk
+    // is told so, and the desk goes on.
+    void failingRestoreLeavesTheDatabaseAsItWas_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("damaged file") << true;
+        QTest::newRow("fails at its end") << false;
+    }
     void failingRestoreLeavesTheDatabaseAsItWas()
     {
         SERVER_ONLY();
+        QFETCH(bool, damaged);
         TestDatabase db;
         RecordingDialogs dialogs;
         AsOperator admin(QStringLiteral("管理"), Operators::Role::Admin);
         for (int n = 1; n <= 3; ++n)
             save(*db.dm, n);
+        const QString role = QStringLiteral("mtrfee_gone_%1").arg(QCoreApplication::applicationPid());
+        if (!damaged) {
+            QSqlQuery q(PgTestServer::admin());
+            QVERIFY2(q.exec(QStringLiteral("CREATE ROLE ") + role), qPrintable(q.lastError().text()));
+            QSqlQuery grant(QSqlDatabase::database(TDemoDM::kConnectionName, false));
+            QVERIFY2(grant.exec(QStringLiteral("GRANT SELECT ON hhb TO ") + role), qPrintable(grant.lastError().text()));
+        }
         {
             TFormxtbf dlg;
             control<QPushButton>(&dlg, "BitBtn1")->click();
         }
         const QString file = db.dir.file(QStringLiteral("backup/") + db.server.name() + ServerBackup::kSuffix);
-        // The table of contents stays readable, the data after it does not.
-        QByteArray bytes = readFile(file);
-        QVERIFY(bytes.size() > 4000);
-        for (qsizetype i = bytes.size() - 1500; i < bytes.size(); ++i)
-            bytes[i] = char(0x5a);
-        writeFile(file, bytes);
+        QVERIFY(ServerBackup::looksLikeDump(file));
+        if (damaged) {
+            // The table of contents stays readable, the data after it does not.
+            QByteArray bytes = readFile(file);
+            QVERIFY(bytes.size() > 4000);
+            for (qsizetype i = bytes.size() - 1500; i < bytes.size(); ++i)
+                bytes[i] = char(0x5a);
+            writeFile(file, bytes);
+        } else {
+            QSqlQuery revoke(QSqlDatabase::database(TDemoDM::kConnectionName, false));
+            QVERIFY2(revoke.exec(QStringLiteral("REVOKE SELECT ON hhb FROM ") + role), qPrintable(revoke.lastError().text()));
+            QSqlQuery q(PgTestServer::admin());
+            QVERIFY2(q.exec(QStringLiteral("DROP ROLE ") + role), qPrintable(q.lastError().text()));
+        }
         save(*db.dm, 4);
         const QList<DatabaseMove::TableSum> before = everything();
 
@@ -370,6 +403,8 @@ private slots:
         TFormxtbf dlg;
         restoreThrough(dlg, file);
         QVERIFY2(dialogs.last().startsWith(QStringLiteral("数据恢复出错，当前数据没有改变！")), qPrintable(dialogs.last()));
+        if (!damaged)
+            QVERIFY2(dialogs.last().contains(role), qPrintable(dialogs.last()));
         QVERIFY(dlg.result() != QDialog::Accepted);
         QVERIFY(db.dm->isOpen());
         QCOMPARE(everything(), before);
