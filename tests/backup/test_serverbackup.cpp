@@ -18,7 +18,6 @@
 #include "pgtestserver.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"
-#include "screenshot.h"
 #include "testdatabase.h"
 #include "testoperators.h"
 
@@ -98,6 +97,20 @@ void restoreThrough(TFormxtbf &dlg, const QString &file)
         if (!PgTestServer::active())                                                                                   \
             QSKIP("needs the test run's PostgreSQL server");                                                           \
     } while (false)
+
+// A dialog's screenshot at its own size (ShotIfAsked takes a main
+// window's size).
+void shotOfDialog(QWidget *dialog, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("MTRFEE_SHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    dialog->adjustSize();
+    dialog->resize(dialog->sizeHint().expandedTo(dialog->minimumSize()));
+    dialog->show();
+    QTest::qWait(400);
+    dialog->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
 
 const QString kOthers = QStringLiteral("还有其他电脑连接着服务器上的数据库，不能恢复");
 
@@ -214,11 +227,11 @@ private slots:
         const bool server = db.dm->isServer();
         QCOMPARE(!control<QPushButton>(&dlg, "btnConnections")->isHidden(), server);
         QCOMPARE(!control<QPushButton>(&dlg, "btnMoveUp")->isHidden(), !server);
+        if (server)
+            shotOfDialog(&dlg, QStringLiteral("backup-tab-on-server"));
         AsOperator clerk(QStringLiteral("甲"));
         emit DataEvents().operatorChanged();
         QVERIFY(!control<QPushButton>(&dlg, "btnMoveUp")->isEnabled());
-        if (server)
-            ShotIfAsked(&dlg, QStringLiteral("backup-tab-on-server"));
     }
 
     // A backup, then a receipt, then the restore: the receipt is gone, the
@@ -305,7 +318,7 @@ private slots:
                 auto *table = control<QTableWidget>(window, "tableConnections");
                 for (int row = 0; row < table->rowCount(); ++row)
                     listed << table->item(row, 0)->text() + QLatin1Char('|') + table->item(row, 2)->text();
-                ShotIfAsked(window, QStringLiteral("current-connections"));
+                shotOfDialog(window, QStringLiteral("current-connections"));
             };
             restoreThrough(dlg, file);
             QCOMPARE(dialogs.count(), 1);
@@ -438,7 +451,7 @@ private slots:
                 control<QLineEdit>(d, "editDatabase")->setText(server.database);
                 control<QLineEdit>(d, "editUser")->setText(server.user);
                 QCOMPARE(d->windowTitle(), QStringLiteral("迁移到服务器"));
-                ShotIfAsked(d, QStringLiteral("move-up-dialog"));
+                shotOfDialog(d, QStringLiteral("move-up-dialog"));
                 control<QPushButton>(d, "btnSave")->click();
             };
             {
