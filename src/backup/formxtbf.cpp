@@ -421,6 +421,24 @@ bool TFormxtbf::keepLoss(const QString &file, const RestoreLoss::Loss &loss)
     return false;
 }
 
+bool TFormxtbf::reopenRestored(const RestoreLoss::Loss &loss, const QString &file, const QString &kept,
+                               QString *failure)
+{
+    if (!DemoDM().open()) {
+        *failure = DemoDM().lastOpenError();
+        return false;
+    }
+    try {
+        RestoreLoss::record(DemoDM(), loss, file, kept, m_lossWorkbook);
+        emit DataEvents().reconnected(true);
+        return true;
+    } catch (const AppError &e) {
+        *failure = e.message();
+    }
+    DemoDM().close();
+    return false;
+}
+
 bool TFormxtbf::restoreFrom(const QString &file, const RestoreLoss::Loss &loss)
 {
     const QString database = TDemoDM::databasePath();
@@ -457,18 +475,8 @@ bool TFormxtbf::restoreFrom(const QString &file, const RestoreLoss::Loss &loss)
     // number issued after the backup is registered 丢失 and never offered
     // again, and the log says what the restore dropped.
     QString failure;
-    if (!DemoDM().open()) {
-        failure = DemoDM().lastOpenError();
-    } else {
-        try {
-            RestoreLoss::record(DemoDM(), loss, file, kept, m_lossWorkbook);
-            emit DataEvents().reconnected(true);
-            return true;
-        } catch (const AppError &e) {
-            failure = e.message();
-        }
-        DemoDM().close();
-    }
+    if (reopenRestored(loss, file, kept, &failure))
+        return true;
     // The restored file cannot be used here: the former data goes back.
     QString back;
     const bool putBack = hadData && copyFile(kept, incoming, &back) && FileReplace::replace(incoming, database, &back);
@@ -490,6 +498,9 @@ const QString kOthersConnected = QStringLiteral("还有其他电脑连接着服�
 
 void TFormxtbf::serverRestore(const QString &file)
 {
+    // A server's restore keeps no workbook: what it drops is in the dump
+    // of the data before it.
+    m_lossWorkbook.clear();
     if (!ServerBackup::looksLikeDump(file)) {
         Dialogs::message(QStringLiteral("所选文件不是服务器数据库的备份（%1 文件），不能恢复！").arg(ServerBackup::kSuffix),
                          kCaption);
@@ -571,28 +582,21 @@ void TFormxtbf::serverRestore(const QString &file)
     // The restored database opens as at the start (its version brought up
     // to date), the numbers issued since the backup are registered 丢失,
     // and the book is checked.
+    RestoreLoss::Loss loss;
+    loss.issued = issued;
     QString failure;
-    if (!DemoDM().open()) {
-        failure = DemoDM().lastOpenError();
-    } else {
+    if (reopenRestored(loss, file, kept, &failure)) {
+        QString checked;
         try {
-            RestoreLoss::Loss loss;
-            loss.issued = issued;
-            RestoreLoss::record(DemoDM(), loss, file, kept, QString());
             const BookCheck::Result check = BookCheck::run(DemoDM());
-            emit DataEvents().reconnected(true);
-            Dialogs::message(QStringLiteral("数据恢复完毕，恢复前的数据已另存为：%1\n收据 %2 张。%3")
-                                 .arg(kept)
-                                 .arg(check.receipts)
-                                 .arg(BookCheck::summary(check)),
-                             kCaption);
-            emit restored();
-            accept();
-            return;
+            checked = QStringLiteral("收据 %1 张。").arg(check.receipts) + BookCheck::summary(check);
         } catch (const AppError &e) {
-            failure = e.message();
+            checked = QStringLiteral("恢复后的核对没有完成：") + e.message();
         }
-        DemoDM().close();
+        Dialogs::message(QStringLiteral("数据恢复完毕，恢复前的数据已另存为：%1\n%2").arg(kept, checked), kCaption);
+        emit restored();
+        accept();
+        return;
     }
     // The restored data cannot be used here: the former data goes back.
     const ServerBackup::Outcome back = ServerBackup::restore(restoreProgram, connection, kept);

@@ -86,6 +86,9 @@ private:
     bool backupInto(const QString &folder);
     bool restoreFrom(const QString &file, const RestoreLoss::Loss &loss);
     bool keepLoss(const QString &file, const RestoreLoss::Loss &loss);
+    // Opens the restored database, records the restore (RestoreLoss::record)
+    // and tells the lists; false with the reason (the connection closed again).
+    bool reopenRestored(const RestoreLoss::Loss &loss, const QString &file, const QString &kept, QString *failure);
     void gateRestore();
     void showServerButtons();
     bool serverBackupInto(const QString &folder);

@@ -84,6 +84,14 @@ qint64 receiptsNow()
     return TestSql::value(QStringLiteral("select count(*) from p_orderd")).toLongLong();
 }
 
+// Backs the server database up through a new dialog (备份); the file it wrote.
+QString backUp(const TestDatabase &db)
+{
+    TFormxtbf dlg;
+    control<QPushButton>(&dlg, "BitBtn1")->click();
+    return db.dir.file(QStringLiteral("backup/") + db.server.name() + ServerBackup::kSuffix);
+}
+
 void restoreThrough(TFormxtbf &dlg, const QString &file)
 {
     control<QRadioButton>(&dlg, "rb3")->click();
@@ -245,12 +253,8 @@ private slots:
         for (int n = 1; n <= 3; ++n)
             save(*db.dm, n);
         const QList<DatabaseMove::TableSum> before = everything();
-        {
-            TFormxtbf dlg;
-            control<QPushButton>(&dlg, "BitBtn1")->click();
-            QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("数据备份完毕")});
-        }
-        const QString file = db.dir.file(QStringLiteral("backup/") + db.server.name() + ServerBackup::kSuffix);
+        const QString file = backUp(db);
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("数据备份完毕")});
         QVERIFY(ServerBackup::looksLikeDump(file));
         QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
         QCOMPARE(save(*db.dm, 4), QStringLiteral("00000004"));
@@ -293,11 +297,7 @@ private slots:
         RecordingDialogs dialogs;
         AsOperator admin(QStringLiteral("管理"), Operators::Role::Admin);
         save(*db.dm, 1);
-        {
-            TFormxtbf dlg;
-            control<QPushButton>(&dlg, "BitBtn1")->click();
-        }
-        const QString file = db.dir.file(QStringLiteral("backup/") + db.server.name() + ServerBackup::kSuffix);
+        const QString file = backUp(db);
         save(*db.dm, 2);
         const QList<DatabaseMove::TableSum> before = everything();
         const QString other = QStringLiteral("otherdesk");
@@ -389,11 +389,7 @@ private slots:
             QSqlQuery grant(QSqlDatabase::database(TDemoDM::kConnectionName, false));
             QVERIFY2(grant.exec(QStringLiteral("GRANT SELECT ON hhb TO ") + role), qPrintable(grant.lastError().text()));
         }
-        {
-            TFormxtbf dlg;
-            control<QPushButton>(&dlg, "BitBtn1")->click();
-        }
-        const QString file = db.dir.file(QStringLiteral("backup/") + db.server.name() + ServerBackup::kSuffix);
+        const QString file = backUp(db);
         QVERIFY(ServerBackup::looksLikeDump(file));
         if (damaged) {
             // The table of contents stays readable, the data after it does not.
