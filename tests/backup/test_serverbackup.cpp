@@ -420,6 +420,51 @@ private slots:
         QCOMPARE(save(*db.dm, 5), QStringLiteral("00000005"));
     }
 
+    // As an office sets its server up: the database belongs to the
+    // office's user, who is no superuser (the program made its tables and
+    // the citext extension as that user). The backup and the restore run
+    // as that user too.
+    void restoreAsTheDatabasesOwner()
+    {
+        SERVER_ONLY();
+        ScratchDir dir;
+        RecordingDialogs dialogs;
+        AsOperator admin(QStringLiteral("管理"), Operators::Role::Admin);
+        const QString owner = QStringLiteral("mtrfee_office_%1").arg(QCoreApplication::applicationPid());
+        const QString name = owner + QStringLiteral("_db");
+        QSqlQuery q(PgTestServer::admin());
+        QVERIFY2(q.exec(QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE").arg(owner)),
+                 qPrintable(q.lastError().text()));
+        QVERIFY2(q.exec(QStringLiteral("CREATE DATABASE %1 OWNER %2 TEMPLATE template0").arg(name, owner)),
+                 qPrintable(q.lastError().text()));
+        DbConnection office = PgTestServer::connection(name);
+        office.user = owner;
+        TDemoDM::setConnection(office);
+        {
+            TDemoDM dm;
+            QVERIFY2(dm.open(), qPrintable(dm.lastOpenError()));
+            save(dm, 1);
+            QString file;
+            {
+                TFormxtbf dlg;
+                control<QPushButton>(&dlg, "BitBtn1")->click();
+                QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("数据备份完毕")});
+                file = dir.file(QStringLiteral("backup/") + name + ServerBackup::kSuffix);
+            }
+            save(dm, 2);
+            dialogs.clear();
+            dialogs.answer(true);
+            TFormxtbf dlg;
+            restoreThrough(dlg, file);
+            QVERIFY2(dialogs.last().startsWith(QStringLiteral("数据恢复完毕")), qPrintable(dialogs.last()));
+            QCOMPARE(receiptsNow(), 1);
+            QCOMPARE(save(dm, 3), QStringLiteral("00000003"));
+        }
+        TDemoDM::setConnection({});
+        PgTestServer::dropDatabase(name);
+        QVERIFY2(q.exec(QStringLiteral("DROP ROLE %1").arg(owner)), qPrintable(q.lastError().text()));
+    }
+
     // A desk's file moves up into an empty server database: the counts
     // match, and the desk's settings then name the server. A database that
     // already holds data is refused and left as it was.
