@@ -650,7 +650,7 @@ void TFormxtbf::moveUpClick()
         sums = ServerMove::moveUp(DemoDM(), target);
     } catch (const AppError &e) {
         QApplication::restoreOverrideCursor();
-        Dialogs::message(QStringLiteral("没有迁移：") + e.message(), kCaption);
+        Dialogs::message(QStringLiteral("迁移到服务器没有完成。\n") + e.message(), kCaption);
         return;
     }
     QApplication::restoreOverrideCursor();
