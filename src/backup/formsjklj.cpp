@@ -59,6 +59,20 @@ ConnectionFields::Fields TFormSjklj::fields() const
     return f;
 }
 
+void TFormSjklj::setMoveUp()
+{
+    m_moveUp = true;
+    setWindowTitle(QStringLiteral("迁移到服务器"));
+    ui->rbServer->setChecked(true);
+    ui->groupEngine->hide();
+    ui->labelFile->hide();
+    ui->editFile->hide();
+    ui->btnSave->setText(QStringLiteral("迁移"));
+    ui->labelNote->setText(QStringLiteral("把本机数据库文件中的全部数据（收据、历史、收据号登记、收款、住户、员工和操作日志）"
+                                          "复制到服务器上一个新建的空数据库中。本机的数据库文件保持不变。"));
+    engineChanged();
+}
+
 void TFormSjklj::engineChanged()
 {
     const bool server = ui->rbServer->isChecked();
@@ -89,6 +103,11 @@ void TFormSjklj::saveClick()
     QString why;
     if (!ConnectionFields::toConnection(fields(), &c, &why)) {
         Dialogs::message(why, kCaption);
+        return;
+    }
+    if (m_moveUp) {
+        m_saved = c;
+        accept();
         return;
     }
     if (!c.write(settingsPath, &why)) {

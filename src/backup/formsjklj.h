@@ -31,6 +31,12 @@ public:
     // this run only).
     const DbConnection &saved() const { return m_saved; }
 
+    // "迁移到服务器": the same fields for the server database a desk's file
+    // goes up to; "迁移" takes the fields (writes nothing) and accepts, and
+    // saved() is then the target.
+    void setMoveUp();
+    bool movingUp() const { return m_moveUp; }
+
     void testClick();     // 测试连接
     void saveClick();     // 保存: written, told, and the dialog accepted
     void engineChanged(); // the server's fields only for a server
@@ -43,4 +49,5 @@ public:
 private:
     Ui::TFormSjklj *ui;
     DbConnection m_saved;
+    bool m_moveUp = false;
 };

@@ -1,8 +1,13 @@
 #include "backup/formxtbf.h"
 #include "ui_formxtbf.h"
 
+#include "backup/connectionfields.h"
 #include "backup/databasecopy.h"
+#include "backup/formdqlj.h"
+#include "backup/formsjklj.h"
 #include "backup/qdljfm.h"
+#include "backup/serverbackup.h"
+#include "backup/servermove.h"
 #include "common/apperror.h"
 #include "common/apppaths.h"
 #include "common/dialogs.h"
@@ -10,8 +15,13 @@
 #include "common/rolegate.h"
 #include "data/databasefile.h"
 #include "data/dataevents.h"
+#include "data/bookcheck.h"
 #include "data/demodm.h"
+#include "data/numbermark.h"
 #include "data/operators.h"
+#include "data/serversessions.h"
+#include "data/sqlengine.h"
+#include "settings/global.h"
 #include "sheet/rowsheet.h"
 #include "text/keyfilter.h"
 
@@ -21,6 +31,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QSqlDatabase>
+#include <memory>
 
 namespace {
 
@@ -32,12 +44,26 @@ bool allowedInPath(QChar c)
         || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
 }
 
+QSqlDatabase dataModuleDatabase()
+{
+    return QSqlDatabase::database(TDemoDM::kConnectionName, false);
+}
+
+// A name in folder no file has yet: stem + suffix, or stem-2 + suffix, ...
+QString freshName(const QDir &folder, const QString &stem, const QString &suffix)
+{
+    QString path = folder.filePath(stem + suffix);
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = folder.filePath(stem + QStringLiteral("-%1").arg(n) + suffix);
+    return path;
+}
+
 } // namespace
 
 TFormxtbf::TFormxtbf(QWidget *parent) : QDialog(parent), ui(new Ui::TFormxtbf)
 {
     ui->setupUi(this);
-    setFixedSize(460, 230);
+    setFixedSize(460, 260);
     ui->lbfiles2->hide();
     ui->BitBtn9->hide();
     ui->Edit1->installEventFilter(this);
@@ -50,13 +76,30 @@ TFormxtbf::TFormxtbf(QWidget *parent) : QDialog(parent), ui(new Ui::TFormxtbf)
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormxtbf::BitBtn2Click);
     connect(ui->BitBtn5, &QPushButton::clicked, this, &TFormxtbf::BitBtn5Click);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TFormxtbf::BitBtn3Click);
+    connect(ui->btnConnections, &QPushButton::clicked, this, &TFormxtbf::connectionsClick);
+    connect(ui->btnMoveUp, &QPushButton::clicked, this, &TFormxtbf::moveUpClick);
 
     copyFile = &DatabaseCopy::copyFile;
     chooseRestoreFile = [this](const QString &start) {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("选择要恢复的备份文件"), start,
-                                            QStringLiteral("数据库文件 (*.db);;所有文件 (*)"));
+        const QString types = DemoDM().isServer()
+                                  ? QStringLiteral("服务器数据库备份 (*%1);;所有文件 (*)").arg(ServerBackup::kSuffix)
+                                  : QStringLiteral("数据库文件 (*.db);;所有文件 (*)");
+        return QFileDialog::getOpenFileName(this, QStringLiteral("选择要恢复的备份文件"), start, types);
     };
     saveWorkbook = &RowSheet::save;
+    serverProgram = [](const QString &tool) {
+        int major = 0;
+        try {
+            QSqlDatabase db = dataModuleDatabase();
+            major = ServerSessions::serverMajor(db);
+        } catch (const AppError &) {
+            // The program on the path then; it says itself what does not fit.
+        }
+        return ServerBackup::program(tool, major);
+    };
+    runConnectionsWindow = [](TFormDqlj *window) { window->exec(); };
+    runMoveUpDialog = [](TFormSjklj *dialog) { dialog->exec(); };
+    settingsPath = TGlobal::defaultPath();
     FormShow();
     // Only an administrator restores a backup.
     gateRestore();
@@ -75,6 +118,16 @@ void TFormxtbf::gateRestore()
     // A role without the backup right (财务) sees the backup button closed.
     if (!Operators::allows(role, Operators::Action::Backup))
         RoleGate::gate(ui->BitBtn1, false, Operators::refusalText(role, Operators::Action::Backup));
+    showServerButtons();
+}
+
+void TFormxtbf::showServerButtons()
+{
+    const bool server = DemoDM().isServer();
+    ui->btnConnections->setVisible(server);
+    ui->btnMoveUp->setVisible(!server);
+    const Operators::Role role = Operators::current().role;
+    RoleGate::gate(ui->btnMoveUp, ConnectionFields::mayChange(role), ConnectionFields::refusalText(role));
 }
 
 TFormxtbf::~TFormxtbf()
@@ -196,6 +249,13 @@ void TFormxtbf::BitBtn1Click()
         Dialogs::message(QStringLiteral("路径不存在，不能备份！"), kCaption);
         return;
     }
+    if (DemoDM().isServer()) {
+        if (!serverBackupInto(folder))
+            return;
+        Dialogs::message(QStringLiteral("数据备份完毕"), kCaption);
+        accept();
+        return;
+    }
     const QString source = TDemoDM::databasePath();
     const QString target = QDir(folder).filePath(QFileInfo(source).fileName());
     if (DatabaseCopy::sameEntry(folder, QFileInfo(source).absolutePath()) || DatabaseCopy::sameEntry(target, source)) {
@@ -253,6 +313,20 @@ bool TFormxtbf::backupInto(const QString &folder)
     return ok;
 }
 
+bool TFormxtbf::serverBackupInto(const QString &folder)
+{
+    // The server's dump reads one consistent picture of the database while
+    // the desks go on working: the connection stays open.
+    const DbConnection connection = TDemoDM::connection();
+    const QString target = QDir(folder).filePath(ServerBackup::fileName(connection));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const ServerBackup::Outcome out = ServerBackup::dump(serverProgram(QStringLiteral("pg_dump")), connection, target);
+    QApplication::restoreOverrideCursor();
+    if (!out.ok)
+        Dialogs::message(QStringLiteral("数据备份出错，原来的备份保持不变。\n") + out.message, kCaption);
+    return out.ok;
+}
+
 // ----------------------------------------------------------------- restore
 
 void TFormxtbf::BitBtn5Click()
@@ -278,6 +352,10 @@ void TFormxtbf::BitBtn2Click()
     }
     if (!QFileInfo(file).isFile()) {
         Dialogs::message(QStringLiteral("备份文件不存在，不能恢复！"), kCaption);
+        return;
+    }
+    if (DemoDM().isServer()) {
+        serverRestore(file);
         return;
     }
     if (DatabaseCopy::sameEntry(file, database)) {
@@ -343,6 +421,24 @@ bool TFormxtbf::keepLoss(const QString &file, const RestoreLoss::Loss &loss)
     return false;
 }
 
+bool TFormxtbf::reopenRestored(const RestoreLoss::Loss &loss, const QString &file, const QString &kept,
+                               QString *failure)
+{
+    if (!DemoDM().open()) {
+        *failure = DemoDM().lastOpenError();
+        return false;
+    }
+    try {
+        RestoreLoss::record(DemoDM(), loss, file, kept, m_lossWorkbook);
+        emit DataEvents().reconnected(true);
+        return true;
+    } catch (const AppError &e) {
+        *failure = e.message();
+    }
+    DemoDM().close();
+    return false;
+}
+
 bool TFormxtbf::restoreFrom(const QString &file, const RestoreLoss::Loss &loss)
 {
     const QString database = TDemoDM::databasePath();
@@ -379,18 +475,8 @@ bool TFormxtbf::restoreFrom(const QString &file, const RestoreLoss::Loss &loss)
     // number issued after the backup is registered 丢失 and never offered
     // again, and the log says what the restore dropped.
     QString failure;
-    if (!DemoDM().open()) {
-        failure = DemoDM().lastOpenError();
-    } else {
-        try {
-            RestoreLoss::record(DemoDM(), loss, file, kept, m_lossWorkbook);
-            emit DataEvents().reconnected(true);
-            return true;
-        } catch (const AppError &e) {
-            failure = e.message();
-        }
-        DemoDM().close();
-    }
+    if (reopenRestored(loss, file, kept, &failure))
+        return true;
     // The restored file cannot be used here: the former data goes back.
     QString back;
     const bool putBack = hadData && copyFile(kept, incoming, &back) && FileReplace::replace(incoming, database, &back);
@@ -400,4 +486,185 @@ bool TFormxtbf::restoreFrom(const QString &file, const RestoreLoss::Loss &loss)
                          + failure,
                      kCaption);
     return false;
+}
+
+// ------------------------------------------------------- restore on a server
+
+namespace {
+
+const QString kOthersConnected = QStringLiteral("还有其他电脑连接着服务器上的数据库，不能恢复。请让这些电脑先退出本程序：\n");
+
+} // namespace
+
+void TFormxtbf::serverRestore(const QString &file)
+{
+    // A server's restore keeps no workbook: what it drops is in the dump
+    // of the data before it.
+    m_lossWorkbook.clear();
+    if (!ServerBackup::looksLikeDump(file)) {
+        Dialogs::message(QStringLiteral("所选文件不是服务器数据库的备份（%1 文件），不能恢复！").arg(ServerBackup::kSuffix),
+                         kCaption);
+        return;
+    }
+    // Check: no other desk, before anything is asked or done.
+    QList<SqlEngine::Session> others;
+    NumberMark::Marks issued;
+    try {
+        QSqlDatabase db = dataModuleDatabase();
+        others = SqlEngine::otherSessions(db);
+        // What the database replaced has issued: numbers issued after the
+        // backup are never offered again.
+        if (others.isEmpty())
+            issued = NumberMark::issued(DemoDM());
+    } catch (const AppError &e) {
+        Dialogs::message(QStringLiteral("不能读取服务器上的数据库，没有恢复！\n") + e.message(), kCaption);
+        return;
+    }
+    if (!others.isEmpty()) {
+        Dialogs::message(kOthersConnected + SqlEngine::describeSessions(others), kCaption);
+        showConnections();
+        return;
+    }
+    if (!Dialogs::question(QStringLiteral("恢复将用所选备份替换服务器上的全部数据（当前数据先另存一份）。"
+                                          "备份之后保存的收据和收款不在恢复的数据中，它们的收据号登记为丢失，不会再次使用。"
+                                          "您确定要恢复吗？")))
+        return;
+
+    const DbConnection connection = TDemoDM::connection();
+    const QString kept = freshName(QFileInfo(file).absoluteDir(),
+                                   connection.database + QStringLiteral("-恢复前-")
+                                       + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")),
+                                   ServerBackup::kSuffix);
+    const QString dumpProgram = serverProgram(QStringLiteral("pg_dump"));
+    const QString restoreProgram = serverProgram(QStringLiteral("pg_restore"));
+
+    // The desk lets go of the database; a connection of its own holds the
+    // book, so that no desk that connects meanwhile starts a write, and
+    // checks again that nobody else is there.
+    DemoDM().close();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ServerSessions::BookHold hold(connection);
+    QString why;
+    bool alone = false;
+    if (hold.hold(&why)) {
+        try {
+            QSqlDatabase held = hold.database();
+            others = SqlEngine::otherSessions(held);
+            alone = others.isEmpty();
+        } catch (const AppError &e) {
+            why = e.message();
+        }
+    }
+    ServerBackup::Outcome out{false, why};
+    if (alone) {
+        out = ServerBackup::dump(dumpProgram, connection, kept);
+        if (!out.ok)
+            out.message = QStringLiteral("恢复前的数据不能另存：") + out.message;
+        else
+            out = ServerBackup::restore(restoreProgram, connection, file);
+    }
+    hold.release();
+    QApplication::restoreOverrideCursor();
+    if (!others.isEmpty()) {
+        reconnect();
+        Dialogs::message(kOthersConnected + SqlEngine::describeSessions(others), kCaption);
+        showConnections();
+        return;
+    }
+    if (!out.ok) {
+        // The restore is one transaction of the server: it changed nothing.
+        reconnect();
+        Dialogs::message(QStringLiteral("数据恢复出错，当前数据没有改变！\n") + out.message, kCaption);
+        return;
+    }
+    m_keptCopy = kept;
+
+    // The restored database opens as at the start (its version brought up
+    // to date), the numbers issued since the backup are registered 丢失,
+    // and the book is checked.
+    RestoreLoss::Loss loss;
+    loss.issued = issued;
+    QString failure;
+    if (reopenRestored(loss, file, kept, &failure)) {
+        QString checked;
+        try {
+            const BookCheck::Result check = BookCheck::run(DemoDM());
+            checked = QStringLiteral("收据 %1 张。").arg(check.receipts) + BookCheck::summary(check);
+        } catch (const AppError &e) {
+            checked = QStringLiteral("恢复后的核对没有完成：") + e.message();
+        }
+        Dialogs::message(QStringLiteral("数据恢复完毕，恢复前的数据已另存为：%1\n%2").arg(kept, checked), kCaption);
+        emit restored();
+        accept();
+        return;
+    }
+    // The restored data cannot be used here: the former data goes back.
+    const ServerBackup::Outcome back = ServerBackup::restore(restoreProgram, connection, kept);
+    reconnect(true);
+    Dialogs::message(QStringLiteral("恢复的数据不能使用，") +
+                         (back.ok ? QStringLiteral("已还原恢复前的数据。\n")
+                                  : QStringLiteral("恢复前的数据在：") + kept + QLatin1Char('\n'))
+                         + failure,
+                     kCaption);
+}
+
+void TFormxtbf::showConnections()
+{
+    TFormDqlj window(this);
+    window.refresh();
+    if (runConnectionsWindow)
+        runConnectionsWindow(&window);
+}
+
+void TFormxtbf::connectionsClick()
+{
+    showConnections();
+}
+
+// ---------------------------------------------------------- 迁移到服务器
+
+void TFormxtbf::moveUpClick()
+{
+    const Operators::Role role = Operators::current().role;
+    if (!ConnectionFields::mayChange(role)) {
+        Dialogs::message(ConnectionFields::refusalText(role), kCaption);
+        return;
+    }
+    if (DemoDM().isServer()) {
+        Dialogs::message(QStringLiteral("本机已经在使用服务器上的数据库。"), kCaption);
+        return;
+    }
+    auto dialog = std::make_unique<TFormSjklj>(this);
+    DbConnection start;
+    start.engine = DbConnection::Engine::PostgreSQL;
+    dialog->setConnection(start);
+    dialog->setMoveUp();
+    if (runMoveUpDialog)
+        runMoveUpDialog(dialog.get());
+    if (dialog->result() != QDialog::Accepted)
+        return;
+    const DbConnection target = dialog->saved();
+    QList<DatabaseMove::TableSum> sums;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        sums = ServerMove::moveUp(DemoDM(), target);
+    } catch (const AppError &e) {
+        QApplication::restoreOverrideCursor();
+        Dialogs::message(QStringLiteral("迁移到服务器没有完成。\n") + e.message(), kCaption);
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+    const QString done = QStringLiteral("数据已迁移到%1，每张表的行数和内容都已核对：\n%2\n")
+                             .arg(target.describe(), ServerMove::countsText(sums));
+    if (!Dialogs::question(done + QStringLiteral("是否让本机改用服务器上的这个数据库？（%1；在此之前本机保存的数据只在本机文件中。）")
+                                      .arg(ConnectionFields::kTakesEffectAtRestart)))
+        return;
+    QString why;
+    if (!target.write(settingsPath, &why)) {
+        Dialogs::message(QStringLiteral("数据库连接没有保存。") + why, kCaption);
+        return;
+    }
+    Dialogs::message(QStringLiteral("数据库连接已保存：%1。请现在重新启动本程序，%2。")
+                         .arg(target.describe(), ConnectionFields::kTakesEffectAtRestart),
+                     kCaption);
 }
