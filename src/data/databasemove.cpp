@@ -151,13 +151,18 @@ void copy(QSqlDatabase &from, QSqlDatabase &to, const Progress &progress)
         Schema::create(to);
 
     // Read: every table as of one moment, whatever other desks write to the
-    // source meanwhile (a snapshot on the server, a read lock on a file).
-    const QString readBegin = SqlEngine::isServer(from) ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
-                                                        : QStringLiteral("BEGIN");
-    exec(from, readBegin);
+    // source meanwhile: a snapshot on the server; on a file a savepoint,
+    // which keeps its read lock and also works inside a transaction the
+    // caller holds (a desk holding its own file while it moves it up).
+    const bool serverSource = SqlEngine::isServer(from);
+    exec(from, serverSource ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
+                            : QStringLiteral("SAVEPOINT move_read"));
     auto endRead = qScopeGuard([&] {
         QSqlQuery end(from);
-        end.exec(QStringLiteral("ROLLBACK"));
+        if (serverSource)
+            end.exec(QStringLiteral("ROLLBACK"));
+        else
+            end.exec(QStringLiteral("RELEASE move_read"));
     });
 
     qint64 total = 0;
