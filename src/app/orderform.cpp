@@ -8,6 +8,7 @@
 #include "register/registertab.h"
 #include "basedata/basedatatab.h"
 #include "common/apptitle.h"
+#include "data/officesettings.h"
 #include "common/dialogs.h"
 #include "common/gridmodel.h"
 #include "data/dataevents.h"
@@ -326,11 +327,17 @@ void TOrderForm::runStartupSteps()
     // Every field change below runs that field's change rules; the first
     // failure ends the sequence and is shown (the window stays as it is).
     TFieldEvents::run([&] {
+        // A database that has no unit prices or receipt title yet takes this
+        // desk's, once an administrator logs in: from then on every desk
+        // uses the same (logged with who and from which file).
+        TDemoDM &dm = DemoDM();
+        OfficeSettings::adoptDeskValues(dm, g);
+
         // The pickers' sources: every household, every community.
         m_entry->ReopenPickerLists();
 
         // The entry fields' start state.
-        m_entry->resetStartFields(g.str_bt);
+        m_entry->resetStartFields(OfficeSettings::receiptTitle(dm, g));
 
         // The current receipts, newest first.
         m_receipts->OpenCurrentReceipts();
@@ -356,7 +363,8 @@ void TOrderForm::runStartupSteps()
 
         setWindowTitle(AppTitle::kWindowTitle);
 
-        // The unit prices last used.
+        // The office's unit prices (this desk's while the database has none).
+        m_entry->followOfficePrices();
         m_entry->setUnitPrices(g.str_dj, g.str_djs);
     });
 }
