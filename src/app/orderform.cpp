@@ -7,6 +7,7 @@
 #include "collection/collectiontab.h"
 #include "register/registertab.h"
 #include "basedata/basedatatab.h"
+#include "common/apperror.h"
 #include "common/apptitle.h"
 #include "data/officesettings.h"
 #include "common/dialogs.h"
@@ -329,15 +330,22 @@ void TOrderForm::runStartupSteps()
     TFieldEvents::run([&] {
         // A database that has no unit prices or receipt title yet takes this
         // desk's, once an administrator logs in: from then on every desk
-        // uses the same (logged with who and from which file).
+        // uses the same (logged with who and from which file). When that
+        // cannot be stored now (another desk holds the book), the desk goes
+        // on with its file's and the next administrator's start tries again.
         TDemoDM &dm = DemoDM();
-        OfficeSettings::adoptDeskValues(dm, g);
+        try {
+            OfficeSettings::adoptDeskValues(dm, g);
+        } catch (const AppError &) {
+        }
 
         // The pickers' sources: every household, every community.
         m_entry->ReopenPickerLists();
 
-        // The entry fields' start state.
-        m_entry->resetStartFields(OfficeSettings::receiptTitle(dm, g));
+        // The entry fields' start state; the title is the office's, and the
+        // desk's copy follows it.
+        g.str_bt = OfficeSettings::receiptTitle(dm, g);
+        m_entry->resetStartFields(g.str_bt);
 
         // The current receipts, newest first.
         m_receipts->OpenCurrentReceipts();

@@ -167,7 +167,7 @@ private slots:
         QTest::addColumn<bool>("officeHasPrices");
         QTest::newRow("收费员, office prices") << int(Role::Clerk) << true;
         QTest::newRow("财务, office prices") << int(Role::Finance) << true;
-        QTest::newRow("收费员, none yet") << int(Role::Clerk) << false;
+        QTest::newRow("财务, none yet") << int(Role::Finance) << false;
     }
     void refusalChangesNothing()
     {

@@ -323,6 +323,7 @@ private slots:
         QCOMPARE(control<TEntryField>(f, "Edit28")->text(), electricity);
         QCOMPARE(control<TEntryField>(f, "Edit33")->text(), water);
         QCOMPARE(control<QLineEdit>(f, "Edit14")->text(), title);
+        QCOMPARE((QStringList{global.str_dj, global.str_djs, global.str_bt}), (QStringList{electricity, water, title}));
         // The administrator's start put the file's into a database without
         // them; the office's stay as they were.
         QCOMPARE(TestSql::column(QStringLiteral("select z from dwszb order by mc")),
