@@ -83,7 +83,7 @@ private:
     void applyRole();
     void reloadHouseholds();
     void reloadEmployees();
-    void showPrices();           // the prices in force into cPrice and cWaterPrice
+    void showPrices();           // the office's prices and receipt title into their fields
     void doSaveHousehold();
     void doDeleteHousehold();
     void doSaveEmployee();

@@ -101,16 +101,6 @@ QStringList priceLog(const QStringList &fields)
     return out;
 }
 
-QString refusalOf(const std::function<void()> &act)
-{
-    try {
-        act();
-    } catch (const AppError &e) {
-        return e.message();
-    }
-    return QString();
-}
-
 } // namespace
 
 class TestOfficePrices : public QObject
@@ -180,8 +170,12 @@ private slots:
         const QString office = Desk::office();
         const QByteArray file = desk.file();
         AsOperator op(QStringLiteral("甲"), Role(role));
-        QVERIFY(refusalOf([&] { UnitPrices::change(DemoDM(), *desk.global, {QStringLiteral("0.9"), QStringLiteral("9")}); })
-                    .contains(QStringLiteral("不能修改单价")));
+        try {
+            UnitPrices::change(DemoDM(), *desk.global, {QStringLiteral("0.9"), QStringLiteral("9")});
+            QFAIL("the change went through");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("不能修改单价")), qPrintable(e.message()));
+        }
         QCOMPARE(Desk::office(), office);
         QCOMPARE(desk.file(), file);
         QCOMPARE(desk.global->str_dj, QStringLiteral("0.5"));
