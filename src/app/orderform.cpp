@@ -7,7 +7,9 @@
 #include "collection/collectiontab.h"
 #include "register/registertab.h"
 #include "basedata/basedatatab.h"
+#include "common/apperror.h"
 #include "common/apptitle.h"
+#include "data/officesettings.h"
 #include "common/dialogs.h"
 #include "common/gridmodel.h"
 #include "data/dataevents.h"
@@ -326,10 +328,23 @@ void TOrderForm::runStartupSteps()
     // Every field change below runs that field's change rules; the first
     // failure ends the sequence and is shown (the window stays as it is).
     TFieldEvents::run([&] {
+        // A database that has no unit prices or receipt title yet takes this
+        // desk's, once an administrator logs in: from then on every desk
+        // uses the same (logged with who and from which file). When that
+        // cannot be stored now (another desk holds the book), the desk goes
+        // on with its file's and the next administrator's start tries again.
+        TDemoDM &dm = DemoDM();
+        try {
+            OfficeSettings::adoptDeskValues(dm, g);
+        } catch (const AppError &) {
+        }
+
         // The pickers' sources: every household, every community.
         m_entry->ReopenPickerLists();
 
-        // The entry fields' start state.
+        // The entry fields' start state; the title is the office's, and the
+        // desk's copy follows it.
+        g.str_bt = OfficeSettings::receiptTitle(dm, g);
         m_entry->resetStartFields(g.str_bt);
 
         // The current receipts, newest first.
@@ -356,7 +371,8 @@ void TOrderForm::runStartupSteps()
 
         setWindowTitle(AppTitle::kWindowTitle);
 
-        // The unit prices last used.
+        // The office's unit prices (this desk's while the database has none).
+        m_entry->followOfficePrices();
         m_entry->setUnitPrices(g.str_dj, g.str_djs);
     });
 }

@@ -4,6 +4,7 @@
 #include "settings/global.h"
 #include "basedata/householdform.h"
 #include "basedata/unitprices.h"
+#include "data/officesettings.h"
 #include "common/dialogs.h"
 #include "common/gridmodel.h"
 #include "common/lengthlimit.h"
@@ -138,6 +139,7 @@ TBaseDataTab::TBaseDataTab(QWidget *parent) : QWidget(parent), ui(new Ui::TBaseD
     connect(ui->cbdy, &QCheckBox::clicked, this, &TBaseDataTab::cbdyClick);
     connect(ui->cSetRole, &QPushButton::clicked, this, &TBaseDataTab::setRoleClick);
     connect(ui->cSavePrices, &QPushButton::clicked, this, &TBaseDataTab::savePricesClick);
+    connect(ui->SpeedButton19, &QPushButton::clicked, this, &TBaseDataTab::saveTitleClick);
     // A picked employee shows his role.
     connect(ui->DBGrid4, &QTableView::clicked, this, [this](const QModelIndex &index) {
         if (const auto role = Operators::roleOf(m_employees->fieldValue(index.row(), QStringLiteral("js")).toString()))
@@ -146,6 +148,7 @@ TBaseDataTab::TBaseDataTab(QWidget *parent) : QWidget(parent), ui(new Ui::TBaseD
 
     m_services = TBaseDataServices::defaults(this);
     connect(&DataEvents(), &TDataEvents::operatorChanged, this, &TBaseDataTab::applyRole);
+    connect(&DataEvents(), &TDataEvents::officeSettingsChanged, this, [this] { Operation::run([this] { showPrices(); }); });
     applyRole();
 }
 
@@ -214,11 +217,17 @@ void TBaseDataTab::reload()
         reloadHouseholds();
         reloadEmployees();
         Households::openOtherLists(DemoDM());
+        showPrices();
     });
     ui->cbdy->setChecked(Global().strdyf == QLatin1String("Y"));
-    const UnitPrices::Prices prices = UnitPrices::current(Global());
+}
+
+void TBaseDataTab::showPrices()
+{
+    const UnitPrices::Prices prices = UnitPrices::current(DemoDM(), Global());
     ui->cPrice->setText(prices.electricity);
     ui->cWaterPrice->setText(prices.water);
+    ui->Edit14->setText(OfficeSettings::receiptTitle(DemoDM(), Global()));
 }
 
 int TBaseDataTab::householdRow() const
@@ -574,6 +583,14 @@ void TBaseDataTab::doSetRole()
 void TBaseDataTab::cbdyClick()
 {
     Global().strdyf = ui->cbdy->isChecked() ? QStringLiteral("Y") : QStringLiteral("N");
+}
+
+// ----------------------------------------------------------- receipt title
+
+// The title's field and button stay hidden: nothing on screen changes it.
+void TBaseDataTab::saveTitleClick()
+{
+    Operation::run([this] { OfficeSettings::changeReceiptTitle(DemoDM(), Global(), ui->Edit14->text()); });
 }
 
 // ------------------------------------------------------------- unit prices

@@ -61,6 +61,7 @@ public:
 
     // Unit prices.
     void savePricesClick();      // 保存单价
+    void saveTitleClick();       // the receipt title's hidden 保存
 
     // Direct printing.
     void cbdyClick();
@@ -82,6 +83,7 @@ private:
     void applyRole();
     void reloadHouseholds();
     void reloadEmployees();
+    void showPrices();           // the office's prices and receipt title into their fields
     void doSaveHousehold();
     void doDeleteHousehold();
     void doSaveEmployee();

@@ -1,6 +1,7 @@
 #include "basedata/unitprices.h"
 
 #include "common/apperror.h"
+#include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/eventlog.h"
 #include "data/operators.h"
@@ -8,25 +9,14 @@
 
 namespace UnitPrices {
 
-Prices current(const TGlobal &global)
+Prices current(TDemoDM &dm, const TGlobal &global)
 {
-    return {global.str_dj, global.str_djs};
+    return OfficeSettings::prices(dm, global);
 }
 
 QString refusal(const Prices &prices)
 {
-    const struct
-    {
-        QString text;
-        QString name;
-    } fields[] = {{prices.electricity, QStringLiteral("电费单价")}, {prices.water, QStringLiteral("水费单价")}};
-    for (const auto &f : fields) {
-        bool ok = false;
-        const double value = f.text.trimmed().toDouble(&ok);
-        if (!ok || value < 0)
-            return QStringLiteral("%1应为不小于0的数字。").arg(f.name);
-    }
-    return QString();
+    return OfficeSettings::priceRefusal(prices);
 }
 
 bool change(TDemoDM &dm, TGlobal &global, const Prices &prices)
@@ -35,7 +25,12 @@ bool change(TDemoDM &dm, TGlobal &global, const Prices &prices)
     if (const QString refused = refusal(prices); !refused.isEmpty())
         throw AppError(refused);
     const Prices next{prices.electricity.trimmed(), prices.water.trimmed()};
-    const Prices before = current(global);
+
+    DbTransaction tx(dm);
+    // The prices in force as this transaction sees them: another desk may
+    // have changed them since this one showed them.
+    const std::optional<Prices> office = OfficeSettings::officePrices(dm);
+    const Prices before = office.value_or(Prices{global.str_dj, global.str_djs});
     EventLog::Fields content;
     if (next.electricity != before.electricity)
         content.append({QStringLiteral("electricity"), before.electricity + QStringLiteral(" -> ") + next.electricity});
@@ -43,11 +38,17 @@ bool change(TDemoDM &dm, TGlobal &global, const Prices &prices)
         content.append({QStringLiteral("water"), before.water + QStringLiteral(" -> ") + next.water});
     if (content.isEmpty())
         return false;
-    DbTransaction tx(dm);
+    // The first prices of a database: those before were this desk's file's.
+    if (!office)
+        content.append({QStringLiteral("source"), OfficeSettings::deskSource(global)});
+    OfficeSettings::store(dm, OfficeSettings::kElectricityPrice, next.electricity);
+    OfficeSettings::store(dm, OfficeSettings::kWaterPrice, next.water);
     EventLog::append(dm, EventLog::Kind::kPrice, QString(), QString(), content);
     tx.commit();
+
     global.str_dj = next.electricity;
     global.str_djs = next.water;
+    emit DataEvents().officeSettingsChanged();
     global.WriteSettings();
     return true;
 }

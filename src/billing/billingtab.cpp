@@ -161,6 +161,7 @@ TBillingTab::TBillingTab(QWidget *parent)
     showPrices();
     applyRole();
     connect(&DataEvents(), &TDataEvents::operatorChanged, this, &TBillingTab::applyRole);
+    connect(&DataEvents(), &TDataEvents::officeSettingsChanged, this, &TBillingTab::showPrices);
 
     // The preview: the rows as BillingRun lists them; a row that does not
     // become a bill in red, one that is only pointed out in yellow.
@@ -226,11 +227,13 @@ void TBillingTab::selectorsChanged()
 
 void TBillingTab::showPrices()
 {
-    if (!TGlobal::instance())
+    if (!TGlobal::instance() || !TDemoDM::instance())
         return;
-    const UnitPrices::Prices prices = UnitPrices::current(Global());
-    ui->bPrice->setText(prices.electricity);
-    ui->bWaterPrice->setText(prices.water);
+    RunShowingErrors([this] {
+        const UnitPrices::Prices prices = UnitPrices::current(DemoDM(), Global());
+        ui->bPrice->setText(prices.electricity);
+        ui->bWaterPrice->setText(prices.water);
+    });
 }
 
 void TBillingTab::applyRole()
@@ -531,7 +534,11 @@ void TBillingTab::generateBills()
             const int accepted =
                 int(std::count_if(m_rows.begin(), m_rows.end(), [](const Billing::CheckedRow &r) { return r.accepted(); }));
             TGlobal &g = Global();
-            const UnitPrices::Prices prices = UnitPrices::current(g);
+            // The office's prices as they are now: another desk may have
+            // changed them since this tab showed them.
+            const UnitPrices::Prices prices = UnitPrices::current(DemoDM(), g);
+            ui->bPrice->setText(prices.electricity);
+            ui->bWaterPrice->setText(prices.water);
             if (const QString refused = Billing::priceRefusal(m_rows, prices.electricity, prices.water); !refused.isEmpty()) {
                 Dialogs::message(refused, QStringLiteral("生成收据"));
                 return;

@@ -28,6 +28,9 @@ signals:
     // Another employee logged in (Operators::current() changed): screens
     // enable and disable what the role allows.
     void operatorChanged();
+    // The office's settings (unit prices, receipt title) were changed at this
+    // desk. Another desk's change is seen at the next read of them.
+    void officeSettingsChanged();
 };
 
 // The process's one events object (created on first use).

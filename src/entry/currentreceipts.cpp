@@ -232,9 +232,10 @@ void TCurrentReceipts::deleteSelectedRow()
 // ------------------------------------------------------------ helpers
 
 // The form after a save: no household, every amount back to "0", the
-// payee and the unit prices last used.
+// payee and the unit prices last used (the office's, once they changed).
 void TCurrentReceipts::resetAfterSave(bool reopenPickers)
 {
+    m_tab->followOfficePrices();
     TGlobal &g = Global();
     m_tab->resetFields({g.str_dj, g.str_djs, std::nullopt, g.str_skr, ReceiptTerms::kCategory});
     if (reopenPickers)
@@ -246,6 +247,7 @@ void TCurrentReceipts::resetAfterSave(bool reopenPickers)
 // receipt, the payee is the one remembered again, not the receipt's.
 void TCurrentReceipts::resetForm(bool dateToday, bool payeeBack)
 {
+    m_tab->followOfficePrices();
     TGlobal &g = Global();
     std::optional<QString> today;
     if (dateToday)

@@ -83,6 +83,11 @@ TEntryTab::TEntryTab(QWidget *parent) : QWidget(parent), ui(new Ui::TEntryTab)
     connect(&DataEvents(), &TDataEvents::operatorChanged, this, &TEntryTab::applyEnabling);
     // A household moved to another community shows it at once.
     connect(&DataEvents(), &TDataEvents::householdsChanged, this, &TEntryTab::showCommunity);
+    // The office's receipt title, when it was changed at this desk.
+    connect(&DataEvents(), &TDataEvents::officeSettingsChanged, this, [this] {
+        if (const TGlobal *g = TGlobal::instance())
+            ui->Edit14->setText(g->str_bt);
+    });
     applyEnabling();
 }
 
@@ -169,6 +174,19 @@ void TEntryTab::setUnitPrices(const QString &electricity, const QString &water)
 {
     ui->Edit28->setFieldText(electricity);
     ui->Edit33->setFieldText(water);
+}
+
+void TEntryTab::followOfficePrices()
+{
+    TGlobal *g = TGlobal::instance();
+    if (!g || !TDemoDM::instance())
+        return;
+    try {
+        m_officePrices.follow(DemoDM(), *g);
+    } catch (const AppError &) {
+        // The form still starts from the prices this desk last had; the
+        // next operation on the database says what is wrong with it.
+    }
 }
 
 void TEntryTab::setBillingPeriod(int year, int month)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "data/officesettings.h"
 #include "entry/receiptfields.h"
 #include "print/receiptprint.h"
 
@@ -90,6 +91,12 @@ public:
     void clearPickers();
     // the unit prices last used.
     void setUnitPrices(const QString &electricity, const QString &water);
+    // The office's unit prices into the settings (str_dj, str_djs) when they
+    // changed, here or at another desk, since this form last took them (see
+    // OfficeSettings::PriceFollower); the start-up and every reset of the
+    // form call it before they show the prices. A failed read keeps the
+    // prices this desk has.
+    void followOfficePrices();
 
     // The billing year and month ("01" .. "12").
     void setBillingPeriod(int year, int month);
@@ -191,6 +198,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    OfficeSettings::PriceFollower m_officePrices;
     void wireFields();
     void wirePicker();
     void fieldEntered(QWidget *field);

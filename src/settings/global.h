@@ -49,6 +49,9 @@ public:
     QString str_kj;
     QString str_skr;
     QString str_cbr;
+    // The receipt title, and below the unit prices: the office's values live
+    // in the database (data/officesettings.h); these are this desk's copy,
+    // the values in force while its database holds none.
     QString str_bt;
     QString str_qy;
     QString strsjlx;

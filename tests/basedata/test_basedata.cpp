@@ -898,7 +898,12 @@ private slots:
         Fixture fx;
         Global().str_dj = QStringLiteral("0.5");
         Global().str_djs = QStringLiteral("2");
-        const QString before = employeeTables();
+        Global().WriteSettings();
+        const QByteArray fileBefore = [] {
+            QFile file(Global().path());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        const QString before = employeeTables() + TestSql::snapshot({QStringLiteral("dwszb")});
         {
             AsOperator clerk(QStringLiteral("甲"), Role::Clerk);
             QVERIFY(refusalOf([] { UnitPrices::change(DemoDM(), Global(), {QStringLiteral("0.6"), QStringLiteral("2")}); })
@@ -906,11 +911,16 @@ private slots:
         }
         QVERIFY(refusalOf([] { UnitPrices::change(DemoDM(), Global(), {QStringLiteral("-1"), QStringLiteral("2")}); })
                     .contains(QStringLiteral("电费单价")));
-        QCOMPARE(employeeTables(), before);
+        QCOMPARE(employeeTables() + TestSql::snapshot({QStringLiteral("dwszb")}), before);
         QCOMPARE(Global().str_dj, QStringLiteral("0.5"));
+        {
+            QFile file(Global().path());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), fileBefore);
+        }
 
         QVERIFY(!UnitPrices::change(DemoDM(), Global(), {QStringLiteral("0.5"), QStringLiteral("2")}));
-        QCOMPARE(employeeTables(), before);
+        QCOMPARE(employeeTables() + TestSql::snapshot({QStringLiteral("dwszb")}), before);
         // Through the tab's fields, as an administrator.
         fx.tab->reload();
         QCOMPARE(control<QLineEdit>(fx.f(), "cPrice")->text(), QStringLiteral("0.5"));
@@ -918,9 +928,40 @@ private slots:
         control<QPushButton>(fx.f(), "cSavePrices")->click();
         QCOMPARE(Global().str_dj, QStringLiteral("0.62"));
         QCOMPARE(logged(EventLog::Kind::kPrice, {"electricity", "water"}), QStringList{"electricity=0.5 -> 0.62 water="});
+        QCOMPARE(TestSql::value(QStringLiteral("select z from dwszb where mc = '电价'")).toString(), QStringLiteral("0.62"));
+        QCOMPARE(TestSql::value(QStringLiteral("select z from dwszb where mc = '水价'")).toString(), QStringLiteral("2"));
+        ShotIfAsked(fx.f(), QStringLiteral("basedata-office-prices"));
         QFile file(Global().path());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("str_dj=0.62"));
+    }
+
+    // The receipt title's hidden save stores the office's title, for the
+    // roles that may change the office's settings; the others change
+    // nothing.
+    void receiptTitleIsStoredForTheOffice_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("管理员") << int(Role::Admin) << true;
+        QTest::newRow("收费员") << int(Role::Clerk) << false;
+        QTest::newRow("财务") << int(Role::Finance) << false;
+    }
+    void receiptTitleIsStoredForTheOffice()
+    {
+        QFETCH(int, role);
+        QFETCH(bool, stored);
+        Fixture fx;
+        Global().str_bt = QStringLiteral("本机标题");
+        fx.tab->reload();
+        QCOMPARE(control<QLineEdit>(fx.f(), "Edit14")->text(), QStringLiteral("本机标题"));
+        AsOperator op(QStringLiteral("甲"), Role(role));
+        control<QLineEdit>(fx.f(), "Edit14")->setText(QStringLiteral("阳光物业收据"));
+        control<QPushButton>(fx.f(), "SpeedButton19")->click();
+        QCOMPARE(TestSql::column(QStringLiteral("select z from dwszb where mc = '收据标题'")),
+                 stored ? QVariantList{QStringLiteral("阳光物业收据")} : QVariantList{});
+        QCOMPARE(Global().str_bt, stored ? QStringLiteral("阳光物业收据") : QStringLiteral("本机标题"));
+        QCOMPARE(fx.dialogs.count(), stored ? 0 : 1);
     }
 
     // A new employee gets the role chosen; the list shows it, and 设置角色

@@ -9,6 +9,7 @@
 #include "testoperators.h"
 #include "data/dataevents.h"
 #include "data/demodm.h"
+#include "data/officesettings.h"
 #include "sheet/spreadsheetengine.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"
@@ -30,6 +31,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QSqlDatabase>
 #include <QSqlRecord>
 #include <memory>
 
@@ -285,6 +287,36 @@ private slots:
         const QString asked = m_dialogs->texts(Dialogs::Kind::Question).value(0);
         QVERIFY2(asked.contains(QStringLiteral("2024年03月生成1张未付款收据，电费单价0.52元，水费单价3.20元")), qPrintable(asked));
         QCOMPARE(joined("select dj, djs from P_ORDERD where bhmc='甲'"), QStringLiteral("0.52/3.2"));
+    }
+
+    // The prices are the office's: another desk's change after this tab
+    // showed its prices is the one the bills take (read when the run
+    // starts), and the question names it; this desk's file does not count.
+    void billsTakeThePricesAnotherDeskSet()
+    {
+        QCOMPARE(control<QLineEdit>(m_tab.get(), "bPrice")->text(), QStringLiteral("0.5"));
+        {
+            const QString desk = QStringLiteral("otherdesk");
+            QString error;
+            QVERIFY2(TDemoDM::openSeparate(TDemoDM::connection(), desk, &error), qPrintable(error));
+            const auto drop = qScopeGuard([&desk] {
+                QSqlDatabase::database(desk, false).close();
+                QSqlDatabase::removeDatabase(desk);
+            });
+            QSqlDatabase other = QSqlDatabase::database(desk, false);
+            QVERIFY(other.transaction());
+            OfficeSettings::store(other, OfficeSettings::kElectricityPrice, QStringLiteral("0.61"));
+            OfficeSettings::store(other, OfficeSettings::kWaterPrice, QStringLiteral("2.4"));
+            QVERIFY(other.commit());
+        }
+        m_tab->importFile(writeFile("m.csv", "户名,本月电表数,本月水表数\n甲,150,15\n"));
+        m_dialogs->clear();
+        button("bGenerate")->click();
+        const QString asked = m_dialogs->texts(Dialogs::Kind::Question).value(0);
+        QVERIFY2(asked.contains(QStringLiteral("电费单价0.61元，水费单价2.40元")), qPrintable(asked));
+        QCOMPARE(joined("select dj, djs from P_ORDERD where bhmc='甲'"), QStringLiteral("0.61/2.4"));
+        QCOMPARE(control<QLineEdit>(m_tab.get(), "bPrice")->text(), QStringLiteral("0.61"));
+        QCOMPARE(m_global->str_dj, QStringLiteral("0.5"));   // the desk's own copy stays
     }
 
     // A sheet of another month asks before anything else: cancelled, nothing

@@ -6,6 +6,7 @@
 #include "common/gridmodel.h"
 #include "data/dataevents.h"
 #include "data/demodm.h"
+#include "data/officesettings.h"
 #include "data/operators.h"
 #include "data/paymentstore.h"
 #include "data/serials.h"
@@ -268,8 +269,23 @@ private slots:
         DateText::setToday(QDate());
     }
 
+    // The payee and meter reader are the desk's; the unit prices and the
+    // title are the office's once its database holds them, the file's before.
+    void startupListsAndRememberedValues_data()
+    {
+        QTest::addColumn<bool>("officeValues");
+        QTest::addColumn<QString>("electricity");
+        QTest::addColumn<QString>("water");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("database without them") << false << "0.5" << "2" << "T";
+        QTest::newRow("the office's") << true << "0.66" << "2.2" << "阳光物业";
+    }
     void startupListsAndRememberedValues()
     {
+        QFETCH(bool, officeValues);
+        QFETCH(QString, electricity);
+        QFETCH(QString, water);
+        QFETCH(QString, title);
         ScratchDir dir;
         {
             QFile ini(dir.file("mtrfee.ini"));
@@ -287,6 +303,8 @@ private slots:
             q.addSql(QStringLiteral("insert into zgxxb(zgxm,py,mm,bz) values %1").arg(QString::fromUtf8(row)));
             q.exec();
         }
+        if (officeValues)
+            TestSql::exec(QStringLiteral("insert into dwszb(mc, z) values('电价', '0.66'), ('水价', '2.2'), ('收据标题', '阳光物业')"));
         RecordingDialogs dlg;
         TOrderForm window;
         window.FormShow();
@@ -302,9 +320,14 @@ private slots:
         QCOMPARE(control<QComboBox>(f, "cbskr")->currentText(),
                  QStringLiteral("张三"));   // remembered, though not in the list
         QCOMPARE(control<QComboBox>(f, "cbcbr")->currentText(), QStringLiteral("李四"));
-        QCOMPARE(control<TEntryField>(f, "Edit28")->text(), QStringLiteral("0.5"));
-        QCOMPARE(control<TEntryField>(f, "Edit33")->text(), QStringLiteral("2"));
-        QCOMPARE(control<QLineEdit>(f, "Edit14")->text(), QStringLiteral("T"));
+        QCOMPARE(control<TEntryField>(f, "Edit28")->text(), electricity);
+        QCOMPARE(control<TEntryField>(f, "Edit33")->text(), water);
+        QCOMPARE(control<QLineEdit>(f, "Edit14")->text(), title);
+        QCOMPARE((QStringList{global.str_dj, global.str_djs, global.str_bt}), (QStringList{electricity, water, title}));
+        // The administrator's start put the file's into a database without
+        // them; the office's stay as they were.
+        QCOMPARE(TestSql::column(QStringLiteral("select z from dwszb order by mc")),
+                 (QVariantList{title, water, electricity}));
     }
 
     void priceThatIsNotANumberStopsAtTheLastStep()
@@ -1483,9 +1506,9 @@ private slots:
     // remembered for the receipts to come stays the one the clerk set: after
     // the load, a change of it, a print of it and the next receipt. The
     // payment of the next desk receipt is the operator's.
-    // The unit prices typed on the form become the remembered ones (for the
-    // next receipts and the billing run) only for a role that may change
-    // prices; a clerk's typing changes no price.
+    // The unit prices typed on the form become the remembered ones (for this
+    // desk's next receipts; never the office's prices) only for a role that
+    // may change prices; a clerk's typing changes no price.
     void pricesRememberedOnlyWithTheRight_data()
     {
         QTest::addColumn<int>("role");
@@ -1506,6 +1529,45 @@ private slots:
         t.save();
         QCOMPARE(Global().str_dj, remembered ? QStringLiteral("0.9") : QStringLiteral("0.5"));
         QCOMPARE(Global().str_djs, remembered ? QStringLiteral("9.9") : QStringLiteral("2"));
+    }
+
+    // The form starts each receipt with the office's prices as they are at
+    // its reset: another desk's change reaches it after the next save. A
+    // price the administrator typed on a receipt stays for the next ones
+    // until the office's prices change.
+    void resetTakesTheOfficesNewPrices()
+    {
+        Fixture t;
+        auto price = [&t] { return control<TEntryField>(t.f(), "Edit28")->text() + QLatin1Char('/') + control<TEntryField>(t.f(), "Edit33")->text(); };
+        auto otherDeskSets = [](const QString &electricity, const QString &water) {
+            const QString desk = QStringLiteral("otherdesk");
+            QString error;
+            QVERIFY2(TDemoDM::openSeparate(TDemoDM::connection(), desk, &error), qPrintable(error));
+            {
+                QSqlDatabase other = QSqlDatabase::database(desk, false);
+                OfficeSettings::store(other, OfficeSettings::kElectricityPrice, electricity);
+                OfficeSettings::store(other, OfficeSettings::kWaterPrice, water);
+                other.close();
+            }
+            QSqlDatabase::removeDatabase(desk);
+        };
+        QCOMPARE(price(), QStringLiteral("0.5/2"));
+        otherDeskSets(QStringLiteral("0.66"), QStringLiteral("2.2"));
+        t.fill(QStringLiteral("张三"), QStringLiteral("3-201"), "150", "100", "35", "20");
+        t.save();
+        QCOMPARE(price(), QStringLiteral("0.66/2.2"));
+
+        t.fill(QStringLiteral("李四"), QStringLiteral("3-202"), "150", "100", "35", "20");
+        control<TEntryField>(t.f(), "Edit28")->setFieldText(QStringLiteral("0.9"));
+        t.save();
+        QCOMPARE(price(), QStringLiteral("0.9/2.2"));
+        QCOMPARE(t.value("select z from dwszb where mc = '电价'").toString(), QStringLiteral("0.66"));   // no office change
+
+        otherDeskSets(QStringLiteral("0.7"), QStringLiteral("2.2"));
+        t.fill(QStringLiteral("王五"), QStringLiteral("3-203"), "150", "100", "35", "20");
+        t.save();
+        QCOMPARE(price(), QStringLiteral("0.7/2.2"));
+        QCOMPARE(t.value("select count(*) from P_ORDERD").toInt(), 3);
     }
 
     void loadingKeepsTheRememberedPayee()
