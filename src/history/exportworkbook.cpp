@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QProgressDialog>
+#include <QSqlField>
+#include <QSqlRecord>
 #include <limits>
 
 namespace WorkbookExport {
@@ -46,9 +48,33 @@ QString cellText(const QVariant &value)
 
 namespace {
 
-// A record's values as the export writes them: numbers stay numbers.
-QVariant exportValue(const QVariant &v)
+// Whether a column of the engine's type holds numbers.
+bool isNumberType(int type)
 {
+    switch (type) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A record's values as the export writes them: numbers stay numbers. A
+// server hands exact numbers (amounts in NUMERIC columns) over as their
+// text; in a column of numbers that text is written as the number.
+QVariant exportValue(const QVariant &v, bool numberColumn)
+{
+    if (numberColumn && v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const double number = v.toString().toDouble(&ok);
+        if (ok)
+            return number;
+    }
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
@@ -72,6 +98,11 @@ public:
     {
         for (const QString &name : m_rows.names())
             m_titles << name;
+        // The columns' types as the engine declares them (the open list's
+        // result is the same statement's).
+        const QSqlRecord columns = query.model()->record();
+        for (int c = 0; c < columns.count(); ++c)
+            m_numbers << isNumberType(columns.field(c).metaType().id());
     }
     Row titles() const override { return m_titles; }
     qint64 count() const override { return m_rows.count(); }
@@ -82,8 +113,8 @@ public:
         while (block.size() < max && m_rows.next(&values)) {
             Row row;
             row.reserve(values.size());
-            for (const QVariant &v : values)
-                row << exportValue(v);
+            for (int c = 0; c < values.size(); ++c)
+                row << exportValue(values[c], c < m_numbers.size() && m_numbers[c]);
             block << row;
         }
         m_done += block.size();
@@ -96,6 +127,7 @@ private:
     HistoryQuery::ForwardRows m_rows;
     ProgressStep m_progress;
     Row m_titles;
+    QList<bool> m_numbers;
     qint64 m_done = 0;
 };
 

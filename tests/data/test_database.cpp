@@ -8,6 +8,8 @@
 #include "data/passwords.h"
 #include "data/schema.h"
 #include "data/serials.h"
+#include "faulttrigger.h"
+#include "pgtestserver.h"
 #include "login/formdl.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"
@@ -55,6 +57,7 @@ class DatabaseTest : public QObject
 private slots:
     void firstOpenCreatesSchemaAndInitialRows()
     {
+        MTRFEE_SQLITE_ONLY("the file, its mode and its table list");
         ScratchDir dir;
         TDemoDM dm;
         QVERIFY(!QFile::exists(dir.file("qmvDemo.db")));
@@ -103,9 +106,7 @@ private slots:
 
     void textComparisonsIgnoreCase()
     {
-        ScratchDir dir;
-        TDemoDM dm;
-        QVERIFY(dm.open());
+        TestDatabase db;
         TestSql::exec(QStringLiteral("insert into hhb(hh, hm, hmpy) values('A-101', '阳光小区', 'ygxq')"));
         QCOMPARE(count(QStringLiteral("select count(*) as expr1001 from zgxxb where py= :py "),
                        {{"py", Schema::kFirstEmployeeCode.toUpper()}}), 1);
@@ -120,9 +121,7 @@ private slots:
 
     void wholeRowCopiesKeepIid()
     {
-        ScratchDir dir;
-        TDemoDM dm;
-        QVERIFY(dm.open());
+        TestDatabase db;
         insertReceipt("P_ORDERD", "00000001", "甲");
         insertReceipt("P_ORDERD", "00000002", "乙");
         insertReceipt("P_ORDERD", "00000003", "丙");
@@ -145,9 +144,8 @@ private slots:
 
     void maxOfNoRowsReadsZero()
     {
-        ScratchDir dir;
-        TDemoDM dm;
-        QVERIFY(dm.open());
+        TestDatabase db;
+        TDemoDM &dm = *db.dm;
         QCOMPARE(count(QStringLiteral("select max(pxxh) as expr1001 from P_ORDERD")), 0);
         QCOMPARE(Serials::ReadCounter(dm, QStringLiteral("没有这个类别")), 0);
         QCOMPARE(Serials::NextReceiptSerial(dm, QStringLiteral("没有这个类别")), QStringLiteral("00000001"));
@@ -155,9 +153,7 @@ private slots:
 
     void datesCompareWhetherBoundAsDateOrDateTime()
     {
-        ScratchDir dir;
-        TDemoDM dm;
-        QVERIFY(dm.open());
+        TestDatabase db;
         insertReceipt("P_ORDERDBAK", "00000001", "甲", QDate(2024, 3, 5));
         insertReceipt("P_ORDERDBAK", "00000002", "乙", QDateTime(QDate(2024, 3, 6), QTime(0, 0)));
         insertReceipt("P_ORDERDBAK", "00000003", "丙", QDateTime(QDate(2024, 3, 7), QTime(9, 30)));
@@ -175,11 +171,11 @@ private slots:
 
     void failureInsideTransactionLeavesNothing()
     {
-        ScratchDir dir;
-        TDemoDM dm;
-        QVERIFY(dm.open());
+        TestDatabase db;
+        TDemoDM &dm = *db.dm;
         // An engine-side failure after the first statement of an operation.
-        TestSql::exec(QStringLiteral("create trigger fail_second after insert on bciidb begin select raise(abort, 'injected failure'); end"));
+        QVERIFY(FaultTrigger::create(QStringLiteral("fail_second"), QStringLiteral("INSERT"), QStringLiteral("bciidb"),
+                                     QStringLiteral("injected failure")));
         bool threw = false;
         try {
             DbTransaction tx(dm);
@@ -197,7 +193,7 @@ private slots:
         QCOMPARE(Serials::ReadCounter(dm, QStringLiteral("销售单")), 0);
 
         // The connection is usable afterwards and a later operation commits.
-        TestSql::exec(QStringLiteral("drop trigger fail_second"));
+        QVERIFY(FaultTrigger::drop(QStringLiteral("fail_second"), QStringLiteral("bciidb")));
         {
             DbTransaction tx(dm);
             insertReceipt("P_ORDERD", "00000001", "甲");
@@ -220,6 +216,7 @@ private slots:
     }
     void busyTimeoutIsTheWaitForAnotherWriter()
     {
+        MTRFEE_SQLITE_ONLY("the file's write lock (the server's lock wait: stress and server tests)");
         QFETCH(bool, beforeOpen);
         constexpr int kWaitMs = 300;
         ScratchDir dir;
@@ -261,6 +258,7 @@ private slots:
     // first open hashes them, and the old text is gone from the file.
     void oldVersionPasswordsAreConverted()
     {
+        MTRFEE_SQLITE_ONLY("a file of an earlier version");
         ScratchDir dir;
         const QString path = dir.file("qmvDemo.db");
         {
@@ -312,6 +310,7 @@ private slots:
     }
     void missingFileIsNotMadeWhenTheCheckSaysNo()
     {
+        MTRFEE_SQLITE_ONLY("the missing file");
         QFETCH(bool, zeroBytes);
         ScratchDir dir;
         const QString path = dir.file("qmvDemo.db");
@@ -343,6 +342,7 @@ private slots:
     }
     void badFileGivesDataErrorAndStaysUnchanged()
     {
+        MTRFEE_SQLITE_ONLY("a damaged file");
         QFETCH(QByteArray, content);
         ScratchDir dir;
         const QString path = dir.file("qmvDemo.db");
@@ -376,6 +376,7 @@ private slots:
     // run directly or on its thread, finds the damage.
     void damagedHistoryPageOpensAndTheFullCheckFindsIt()
     {
+        MTRFEE_SQLITE_ONLY("the file's pages");
         ScratchDir dir;
         const QString path = dir.file("qmvDemo.db");
         {
@@ -411,6 +412,7 @@ private slots:
     // again after it, and the commit does not wait for it.
     void transactionsPassTheBackgroundCheck()
     {
+        MTRFEE_SQLITE_ONLY("the file's background check");
         ScratchDir dir;
         TDemoDM dm;
         QVERIFY(dm.open());
@@ -444,6 +446,7 @@ private slots:
     }
     void headerCheck()
     {
+        MTRFEE_SQLITE_ONLY("the file's header");
         QFETCH(QString, damage);
         QFETCH(QString, reason);
         ScratchDir dir;
@@ -513,9 +516,8 @@ private slots:
     // words, written for the clerk.
     void triggerRefusalKeepsItsOwnWords()
     {
-        ScratchDir dir;
-        TDemoDM dm;
-        QVERIFY(dm.open());
+        TestDatabase db;
+        TDemoDM &dm = *db.dm;
         EventLog::append(dm, EventLog::Kind::kPrice, QString(), QString(), {});
         QString message;
         try {
@@ -538,6 +540,7 @@ private slots:
     }
     void realFailuresReachTheClerkInChinese()
     {
+        MTRFEE_SQLITE_ONLY("a full file and a file another program holds");
         QFETCH(QString, how);
         QFETCH(int, code);
         ScratchDir dir;

@@ -1,14 +1,17 @@
 // Each desk's own list numbers: a query numbers its result 1, 2, 3 ... in
 // the connection's own table and writes nothing into the shared receipt
 // rows; the list, its count and total, and the batch print's look-ups by
-// number read those numbers. Two desks (two processes on one file) query
-// different results at once and each keeps its own.
+// number read those numbers. Several desks (processes of their own on one
+// database, the file or the server's) query different results at once and
+// each keeps its own.
 #include "common/apperror.h"
 #include "common/apppaths.h"
 #include "data/demodm.h"
 #include "data/historyquery.h"
 #include "data/listnumbers.h"
 #include "data/receiptstore.h"
+#include "data/sqlengine.h"
+#include "pgtestserver.h"
 #include "testdatabase.h"
 
 #include <QCoreApplication>
@@ -115,13 +118,22 @@ QStringList referenceView(const QList<Row> &listed, qint64 first, qint64 last)
     return out;
 }
 
-// A desk in a process of its own: opens the file, waits for "query", runs
-// the history query of its conditions, says "ready", waits for "go", then
-// writes what it sees (deskView) and "end".
+// A desk in a process of its own: opens the database, waits for "query",
+// runs the history query of its conditions, says "ready", waits for "go",
+// then writes what it sees (deskView) and "end".
 int runDesk(const QStringList &args)
 {
-    // --desk <program folder> <prefix> <year>
+    // --desk <program folder> <server database's address, "" for the file> <prefix> <year>
     AppPaths::setProgramDir(args.value(2));
+    if (!args.value(3).isEmpty()) {
+        DbConnection server;
+        QString error;
+        if (!DbConnection::fromUrl(args.value(3), &server, &error)) {
+            std::cout << "error " << error.toStdString() << std::endl;
+            return 1;
+        }
+        TDemoDM::setConnection(server);
+    }
     TDemoDM dm;
     if (!dm.open()) {
         std::cout << "error " << dm.lastOpenError().toStdString() << std::endl;
@@ -133,7 +145,7 @@ int runDesk(const QStringList &args)
         return 1;
     try {
         HistoryQuery::Totals totals;
-        HistoryQuery::openList(dm, dm.qlshz, filter(args.value(3), args.value(4)), &totals);
+        HistoryQuery::openList(dm, dm.qlshz, filter(args.value(4), args.value(5)), &totals);
         std::cout << "ready" << std::endl;
         if (!std::getline(std::cin, line) || line != "go")
             return 1;
@@ -271,8 +283,10 @@ private slots:
         QCOMPARE(deskView(dm, totals, 1, 3), referenceView(listed, 1, 3));
     }
 
-    // A query runs while another desk holds the file for a save: it writes
-    // nothing of the file, so it neither waits for the save nor fails.
+    // A query runs while another desk is in the middle of a save (it holds
+    // the writers' turn, on the file its write lock, on the server the
+    // book's lock, and a changed history row): the query writes nothing
+    // shared, so it neither waits for the save nor fails.
     void queryDuringAnotherDesksSave()
     {
         TestDatabase db;
@@ -280,12 +294,13 @@ private slots:
         const QList<Row> rows = seedHistory();
         dm.setBusyTimeout(100);
         {
-            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("otherdesk"));
-            other.setDatabaseName(TDemoDM::databasePath());
-            QVERIFY(other.open());
+            QString error;
+            QVERIFY2(TDemoDM::openSeparate(TDemoDM::connection(), QStringLiteral("otherdesk"), &error), qPrintable(error));
+            QSqlDatabase other = QSqlDatabase::database(QStringLiteral("otherdesk"));
             QSqlQuery save(other);
-            QVERIFY2(save.exec(QStringLiteral("BEGIN IMMEDIATE")), qPrintable(save.lastError().text()));
-            QVERIFY(save.exec(QStringLiteral("update P_ORDERDBAK set cbr = 'other' where iid = 1")));
+            for (const QString &begin : SqlEngine::beginWriteStatements(SqlEngine::of(other)))
+                QVERIFY2(save.exec(begin), qPrintable(save.lastError().text()));
+            QVERIFY(save.exec(QStringLiteral("update P_ORDERDBAK set cbr = 'other' where iid = %1").arg(rows.first().iid)));
             HistoryQuery::Totals totals;
             QVERIFY(HistoryQuery::openList(dm, dm.qlshz, filter(QString(), QStringLiteral("2023")), &totals));
             const QList<Row> listed = reference(rows, QString(), QStringLiteral("2023"), QString());
@@ -306,8 +321,10 @@ private slots:
         TestDatabase db;
         TDemoDM &dm = *db.dm;
         const QList<Row> rows = seedHistory();
+        // Read as a grid's list is (TNamedQuery's model): a scrollable
+        // result, on SQLite fetched row by row with its statement open.
         QSqlQuery reading(QSqlDatabase::database(TDemoDM::kConnectionName));
-        reading.setForwardOnly(true);
+        reading.setForwardOnly(false);
         QVERIFY(reading.exec(QStringLiteral("select sjxh from P_ORDERDBAK order by iid")));
         QVERIFY(reading.next());
         for (const QString &year : {QStringLiteral("2023"), QStringLiteral("2024"), QStringLiteral("2023")}) {
@@ -322,12 +339,13 @@ private slots:
         QCOMPARE(read, int(rows.size()));
     }
 
-    // Two desks on one file query different results at once (each while
-    // the other's numbers stand): each one's list, count, total and batch
+    // Desks on one database query different results at once (each while
+    // the others' numbers stand): each one's list, count, total and batch
     // range are its own.
     void twoDesksEachTheirOwnNumbers()
     {
         TestDatabase db;
+        const QString address = db.server.name().isEmpty() ? QString() : PgTestServer::url(db.server.name());
         const QList<Row> rows = seedHistory();
         const QString before = TestSql::snapshot(kReceiptTables);
         struct Desk
@@ -342,7 +360,7 @@ private slots:
         for (Desk &d : desks) {
             d.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             d.process->start(QCoreApplication::applicationFilePath(),
-                             {QStringLiteral("--desk"), AppPaths::programDir(), d.prefix, d.year});
+                             {QStringLiteral("--desk"), AppPaths::programDir(), address, d.prefix, d.year});
             QVERIFY(d.process->waitForStarted());
         }
         for (Desk &d : desks)

@@ -1,7 +1,6 @@
 #include "common/apperror.h"
 #include "data/demodm.h"
 #include "data/serials.h"
-#include "scratchdir.h"
 #include "testdatabase.h"
 
 #include <QTest>
@@ -44,9 +43,8 @@ private slots:
 
     void freshDatabaseOffersOneThenTwo()
     {
-        ScratchDir dir;
-        TDemoDM dm;
-        QVERIFY(dm.open());
+        TestDatabase db;
+        TDemoDM &dm = *db.dm;
         QCOMPARE(Serials::NextReceiptSerial(dm, kCat), QStringLiteral("00000001"));
         QVERIFY(!Serials::IsSerialIssued(dm, QStringLiteral("00000001"), kCat));
         // Asking again writes nothing and offers the same number.
@@ -66,9 +64,8 @@ private slots:
 
     void categoryWithoutCounterRowGetsOne()
     {
-        ScratchDir dir;
-        TDemoDM dm;
-        QVERIFY(dm.open());
+        TestDatabase db;
+        TDemoDM &dm = *db.dm;
         const QString other = QStringLiteral("普通收据");
         QCOMPARE(Serials::NextReceiptSerial(dm, other), QStringLiteral("00000001"));
         Serials::IssueSerial(dm, QStringLiteral("00000001"), other);
@@ -82,9 +79,8 @@ private slots:
 
     void serialThatIsNotANumberWritesNothing()
     {
-        ScratchDir dir;
-        TDemoDM dm;
-        QVERIFY(dm.open());
+        TestDatabase db;
+        TDemoDM &dm = *db.dm;
         QVERIFY_THROWS_EXCEPTION(AppError, Serials::IssueSerial(dm, QString(), kCat));
         QVERIFY_THROWS_EXCEPTION(AppError, Serials::IssueSerial(dm, QStringLiteral("12a"), kCat));
         QCOMPARE(column(QStringLiteral("select count(*) as v from bciidb")), QList<qint64>{0});
@@ -93,9 +89,8 @@ private slots:
 
     void freeSerialSkipsIssuedNumbers()
     {
-        ScratchDir dir;
-        TDemoDM dm;
-        QVERIFY(dm.open());
+        TestDatabase db;
+        TDemoDM &dm = *db.dm;
         QCOMPARE(Serials::FreeSerial(dm, kCat), QStringLiteral("00000001"));
         Serials::IssueSerial(dm, QStringLiteral("00000003"), kCat);
         // Numbers past the counter that are already registered are passed over.
@@ -110,9 +105,8 @@ private slots:
 
     void freeSerialPastTheLastNumberThrows()
     {
-        ScratchDir dir;
-        TDemoDM dm;
-        QVERIFY(dm.open());
+        TestDatabase db;
+        TDemoDM &dm = *db.dm;
         Serials::IssueSerial(dm, QStringLiteral("99999998"), kCat);
         Serials::RegisterSerial(dm, QStringLiteral("99999999"), kCat);
         try {

@@ -51,7 +51,9 @@ struct Fixture : MainWindowFixture
     QWidget *e() const { return window->entryTab(); }
 
     void exec(const QString &sql, const TestSql::Binds &binds = {}) const { TestSql::exec(sql, binds); }
-    qint64 insert(const QString &table, const Receipt &r) const
+    // The receipt as a row of the table, taken into the register unless
+    // `adopt` is false (many rows at once: the caller takes them in after).
+    qint64 insert(const QString &table, const Receipt &r, bool adopt = true) const
     {
         exec(QStringLiteral("insert into %1(sjxh,lbmc,bhmc,bhh,nf,yf,rq,cost,pxxh,sccjd,bccjd,cjdl,dj,jed,"
                             "sccjds,bccjds,cjdls,djs,jes,shsld,shsls,qtfy,fzfy,cmc,skr,cbr)"
@@ -62,7 +64,8 @@ struct Fixture : MainWindowFixture
               {"cost", r.cost}});
         // Taken into the register, as the program's own receipts are: only
         // a registered number is ever printed.
-        TestSql::adoptReceipts();
+        if (adopt)
+            TestSql::adoptReceipts();
         return value(QStringLiteral("select max(iid) as v from %1").arg(table)).toLongLong();
     }
     QVariant value(const QString &sql, const TestSql::Binds &binds = {}) const { return TestSql::value(sql, binds); }

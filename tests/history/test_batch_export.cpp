@@ -830,8 +830,9 @@ void insertMany(Fixture &fx, int count)
 {
     fx.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1)"
                            " insert into P_ORDERDBAK (sjxh, lbmc, nf, yf, bhmc, rq, cost, pxxh)"
-                           " select printf('%08d', i), '销售单', '2024', '03', '甲' || i, '2024-03-01', 1, 0 from n")
-                .arg(count));
+                           " select %2, '销售单', '2024', '03', '甲' || i, '2024-03-01', 1, 0 from n")
+                .arg(count)
+                .arg(TestSql::zeroPadded(QStringLiteral("i"), 8)));
 }
 
 QStringList filesIn(const QString &dir)

@@ -190,9 +190,11 @@ void TestHistory::longListScrolledToTheEnd()
     // periods last. Listed in the order of period and serial.
     fx.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1)"
                            " insert into P_ORDERDBAK(sjxh, lbmc, bhmc, nf, yf, rq, cost, pxxh)"
-                           " select printf('%08d', i), '销售单', '户' || i, '2024', printf('%02d', 1 + (i - 1) * 12 / %1),"
+                           " select %2, '销售单', '户' || i, '2024', %3,"
                            " '2024-03-01', i % 97 + 0.5, 7 from n")
-                .arg(rows));
+                .arg(rows)
+                .arg(TestSql::zeroPadded(QStringLiteral("i"), 8),
+                     TestSql::zeroPadded(QStringLiteral("1 + (i - 1) * 12 / %1").arg(rows), 2)));
     if (!deleted.isEmpty())
         TestSql::adoptReceipts();   // the rows deleted are voided through the store
     QStringList order;   // serials in list order
@@ -457,8 +459,10 @@ void TestHistory::archiveYes()
     QCOMPARE(fx.dialogs.texts(),
              (QStringList{"您确定要导出当前所有单据数据到历史表吗？", "单据导出到历史表成功！"}));
     QCOMPARE(fx.value("select count(*) as v from P_ORDERD").toInt(), 0);
-    QCOMPARE(fx.value("select group_concat(iid || ':' || pxxh, ',') as v from (select iid, pxxh from P_ORDERDBAK order by iid)").toString(),
-             QStringLiteral("%1:%1,%2:%2").arg(a).arg(b));
+    QStringList stored;
+    for (const QVariant &v : TestSql::column("select iid || ':' || pxxh as v from P_ORDERDBAK order by iid"))
+        stored << v.toString();
+    QCOMPARE(stored.join(QLatin1Char(',')), QStringLiteral("%1:%1,%2:%2").arg(a).arg(b));
     QCOMPARE(fx.window->currentReceipts()->listModel()->rowCount(), 0);
     QVERIFY(!control<QPushButton>(fx.e(), "SpeedButton4")->isEnabled());
     // A new receipt is started: the form is emptied.
@@ -688,7 +692,8 @@ void TestHistory::moneyTotalHasTwoDecimals()
         DbTransaction tx;
         for (int i = 1; i <= rows; ++i)
             fx.insert("P_ORDERDBAK", {QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')), "甲", "2024", "03",
-                                      "2024-03-01", cost});
+                                      "2024-03-01", cost}, false);
+        TestSql::adoptReceipts();
         tx.commit();
     }
     fx.query();

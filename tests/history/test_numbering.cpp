@@ -7,6 +7,7 @@
 // the current receipts in, restoring takes one out (the current list then
 // numbers it in entry order as it reads it).
 #include "historyfixture.h"
+#include "enginesql.h"
 #include "controls.h"
 #include "data/listnumbers.h"
 #include "data/receiptstore.h"
@@ -187,8 +188,7 @@ QString differences(const std::map<qint64, QVariant> &stored, const std::map<qin
 // use.
 QList<Row> addFour(Fixture &fx, int batch, bool unnumbered)
 {
-    fx.exec("delete from sqlite_sequence where name = 'P_ORDERD'");
-    fx.exec("insert into sqlite_sequence(name, seq) select 'P_ORDERD', max(iid) from P_ORDERDBAK");
+    EngineSql::keysAfter(QStringLiteral("P_ORDERD"), QStringLiteral("P_ORDERDBAK"));
     QList<Row> rows;
     {
         DbTransaction tx;

@@ -350,7 +350,7 @@ void TestVoidReverse::reverseFromHistory()
     for (const Payments::ArrearsLine &line : owed.lines)
         QVERIFY2(line.bhmc != QStringLiteral("乙"), "the reversed pair is owed");
     QVERIFY(qFuzzyIsNull(fx.value("select sum(cost) as v from (select cost from P_ORDERD where bhmc = '乙'"
-                                  " union all select cost from P_ORDERDBAK where bhmc = '乙')").toDouble()));
+                                  " union all select cost from P_ORDERDBAK where bhmc = '乙') as pair").toDouble()));
     QVERIFY(EventLog::checkChain(DemoDM()).ok);
 }
 

@@ -46,6 +46,17 @@ void dropTrigger(const QString &trigger, const QString &table)
                    : QStringLiteral("drop trigger %1").arg(trigger));
 }
 
+void keysAfter(const QString &table, const QString &other)
+{
+    if (onServer()) {
+        run(QStringLiteral("select setval(pg_get_serial_sequence('%1', 'iid'), (select max(iid) from %2))")
+                .arg(table.toLower(), other));
+        return;
+    }
+    run(QStringLiteral("delete from sqlite_sequence where name = '%1'").arg(table));
+    run(QStringLiteral("insert into sqlite_sequence(name, seq) select '%1', max(iid) from %2").arg(table, other));
+}
+
 QString contents(QStringList tables)
 {
     QSqlDatabase db = QSqlDatabase::database(TDemoDM::kConnectionName, false);

@@ -19,6 +19,11 @@ void refuseInserts(const QString &table, const QString &message);
 // would.
 void dropTrigger(const QString &trigger, const QString &table);
 
+// From now on a row inserted into `table` without a key gets one after the
+// largest key (iid) of `other`, as in a database whose receipts came back
+// from there.
+void keysAfter(const QString &table, const QString &other);
+
 // Every row of the tables as one text, "table:" and the rows a line a
 // table, each table's rows in the order of their text (not every table has
 // a key to order by, and a server keeps no order of insertion). All tables

@@ -4,12 +4,14 @@
 #include "text/datetext.h"
 
 MainWindowFixture::MainWindowFixture(QDate today, const std::function<void(TGlobal &)> &settings)
+    : server(TestDatabase::serverTemplate())
 {
     DateText::setToday(today);
     global = std::make_unique<TGlobal>(dir.file(QStringLiteral("mtrfee.ini")));
     if (settings)
         settings(*global);
-    TestDatabase::putNewDatabase();
+    if (server.name().isEmpty())
+        TestDatabase::putNewDatabase();
     dm = std::make_unique<TDemoDM>();
     window = std::make_unique<TOrderForm>();
     window->FormShow();   // no login dialog in tests: it opens the database and fills the form

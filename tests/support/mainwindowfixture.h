@@ -5,6 +5,7 @@
 #include "data/demodm.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"
+#include "testdatabase.h"
 
 #include <QDate>
 #include <functional>
@@ -12,7 +13,8 @@
 
 // The main window as a clerk finds it after logging in, on a fresh program
 // folder: its own settings file, a new database that FormShow opens through
-// the data module, and every box recorded. While the fixture lives the
+// the data module (on the PostgreSQL run a database of its own on the test
+// server, support/testdatabase.h), and every box recorded. While the fixture lives the
 // program's today is `today`; `settings` runs before the window is made,
 // for what its start reads (unit prices, direct printing, ...).
 struct MainWindowFixture
@@ -23,6 +25,7 @@ struct MainWindowFixture
     MainWindowFixture &operator=(const MainWindowFixture &) = delete;
 
     ScratchDir dir;
+    ServerDatabase server;
     std::unique_ptr<TGlobal> global;
     std::unique_ptr<TDemoDM> dm;
     RecordingDialogs dialogs;   // installed before the window is made, gone after it

@@ -132,9 +132,14 @@ ServerDatabase::~ServerDatabase()
     PgTestServer::dropDatabase(m_name);
 }
 
+QString TestDatabase::serverTemplate()
+{
+    return PgTestServer::active() ? newServerTemplate() : QString();
+}
+
 // Without a made database to copy, the data module sets the empty one up
 // itself.
-TestDatabase::TestDatabase() : server(PgTestServer::active() ? newServerTemplate() : QString())
+TestDatabase::TestDatabase() : server(serverTemplate())
 {
     if (!PgTestServer::active())
         putNewDatabase();
@@ -175,6 +180,12 @@ QVariant value(const QString &sql, const Binds &binds)
 {
     const QVariantList values = column(sql, binds);
     return values.isEmpty() ? QVariant() : values.first();
+}
+
+QString zeroPadded(const QString &expression, int width)
+{
+    const QString padded = QStringLiteral("('%1' || (%2))").arg(QString(width, QLatin1Char('0')), expression);
+    return QStringLiteral("substr(%1, length(%1) - %2)").arg(padded).arg(width - 1);
 }
 
 QString snapshot(const QStringList &tables)

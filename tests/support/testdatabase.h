@@ -43,6 +43,11 @@ struct TestDatabase
     // first open there would make it: a copy of one it made once in this
     // process. Nothing when none could be made (the first open makes it).
     static void putNewDatabase();
+    // On the PostgreSQL run the server database the data module set up once
+    // in this process, to copy for each fixture (ServerDatabase's
+    // template); empty on SQLite, or when the data module is open already
+    // (the first open then sets the empty database up).
+    static QString serverTemplate();
 };
 
 // Statements of a test on the data module's database, beside the program's
@@ -57,6 +62,10 @@ void exec(const QString &sql, const Binds &binds = {});
 QVariant value(const QString &sql, const Binds &binds = {});
 // The first column of every row.
 QVariantList column(const QString &sql, const Binds &binds = {});
+// The integer expression as text of `width` digits, zeros in front, in a
+// spelling both engines take ("00000042").
+QString zeroPadded(const QString &expression, int width);
+
 // Every row of the tables, in rowOrder, as one text: "table:" and each
 // row's values as "v|v|...|;", a line a table.
 QString snapshot(const QStringList &tables);
