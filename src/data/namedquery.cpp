@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlRecord>
 
 TNamedQuery::TNamedQuery(QString name, QString connectionName)
@@ -204,4 +205,25 @@ QVariant TNamedQuery::value(int row, const QString &column) const
     if (idx < 0)
         throw AppError(QStringLiteral("%1: 找不到字段“%2”").arg(m_name, column));
     return rec.value(idx);
+}
+
+void TResultModel::queryChange()
+{
+    m_numeric.clear();
+    const QSqlRecord rec = record();
+    for (int i = 0; i < rec.count(); ++i)
+        m_numeric << (rec.field(i).metaType().id() == QMetaType::Double);
+}
+
+QVariant TResultModel::data(const QModelIndex &item, int role) const
+{
+    QVariant v = QSqlQueryModel::data(item, role);
+    if (role == Qt::DisplayRole && v.typeId() == QMetaType::QString && item.column() < m_numeric.size()
+        && m_numeric[item.column()]) {
+        bool ok = false;
+        const double d = v.toString().toDouble(&ok);
+        if (ok)
+            return d;
+    }
+    return v;
 }

@@ -7,6 +7,24 @@
 #include <QString>
 #include <QVariant>
 
+// The result a grid shows. The server hands NUMERIC values over as their
+// exact text; a grid gets them as the numbers they are, as it gets the
+// file's REAL values, so it formats and aligns them alike on both engines.
+// (Only what is shown: a row read through TNamedQuery::value, or any other
+// role, keeps the exact text.)
+class TResultModel : public QSqlQueryModel
+{
+public:
+    using QSqlQueryModel::QSqlQueryModel;
+    QVariant data(const QModelIndex &item, int role = Qt::DisplayRole) const override;
+
+protected:
+    void queryChange() override;
+
+private:
+    QList<bool> m_numeric;   // by column: a number the driver gives as text
+};
+
 // One named query object of the data module, used in one pattern: close it,
 // clear its text, add the statement in one or more pieces, bind each named
 // parameter (":name") by name, then open it for a result or execute it.
@@ -73,7 +91,7 @@ private:
     QString m_connection;
     QString m_sql;
     QHash<QString, QVariant> m_binds;
-    QSqlQueryModel m_model;
+    TResultModel m_model;
     QSqlQuery m_exec;           // kept prepared while its text does not change
     QString m_execPreparedSql;
     bool m_modelUsed = false;

@@ -1,4 +1,5 @@
 #include "data/numberregister.h"
+#include "data/sqlengine.h"
 
 #include "common/apperror.h"
 #include "data/demodm.h"
@@ -366,7 +367,10 @@ qint64 adopt(QSqlDatabase db, const QString &operatorName)
     EventLog::Appender log(db, by);
     for (const QString &t : tables) {
         QSqlQuery q(db);
-        q.setForwardOnly(true);
+        // The server's driver drops a forward-only result as soon as the
+        // log's next row is written on the same connection; there the
+        // result is kept whole instead.
+        q.setForwardOnly(!SqlEngine::isServer(db));
         if (!q.exec(QStringLiteral("SELECT r.* FROM %1 r JOIN adopted a ON a.sjxh = r.sjxh AND a.lbmc = r.lbmc"
                                    " ORDER BY r.iid").arg(t)))
             throw DbError::error(q.lastError());

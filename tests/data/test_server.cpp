@@ -7,6 +7,7 @@
 #include "data/demodm.h"
 #include "data/dataevents.h"
 #include "data/dberror.h"
+#include "data/eventlog.h"
 #include "data/paymentstore.h"
 #include "data/receiptsave.h"
 #include "data/sqlengine.h"
@@ -254,6 +255,38 @@ private slots:
         QCOMPARE(scalar(dataModule(), QStringLiteral("select count(*) from p_orderd")), 1);
         QCOMPARE(ReceiptSave::saveNew(*db.dm, receipt(2), {}).serial, QStringLiteral("00000002"));
         QCOMPARE(scalar(dataModule(), QStringLiteral("select count(*) from bciidb")), 2);
+    }
+
+    // Receipts from before the register (a file's, taken in) get their
+    // opening row in the log each, on the server too: its driver drops a
+    // result read row by row when the log is written meanwhile.
+    void receiptsTakenInGetTheirOpeningRowEach()
+    {
+        TestDatabase db;
+        for (int n = 1; n <= 5; ++n)
+            TestSql::exec(QStringLiteral("insert into P_ORDERD (sjxh, lbmc, bhmc, nf, yf, rq, cost) values"
+                                         " (:sjxh, '销售单', :bhmc, '2024', '03', '2024-03-05', 10.5)"),
+                          {{"sjxh", QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0'))}, {"bhmc", QStringLiteral("住户%1").arg(n)}});
+        TestSql::adoptReceipts();
+        QCOMPARE(scalar(dataModule(), QStringLiteral("select count(*) from czrzb where lx = '%1'").arg(EventLog::Kind::kOpening)), 5);
+        QCOMPARE(scalar(dataModule(), QStringLiteral("select count(*) from bciidb")), 5);
+    }
+
+    // A grid shows the server's amounts as numbers, as it shows the file's
+    // (formatted and aligned alike); the stores still read the exact text.
+    void gridsGetAmountsAsNumbers()
+    {
+        TestDatabase db;
+        AsOperator clerk(QStringLiteral("甲"));
+        QCOMPARE(int(ReceiptSave::saveNew(*db.dm, receipt(1), {}).result), int(ReceiptSave::Outcome::Result::Stored));
+        db.dm->qt.openWith(QStringLiteral("select cost, bhmc from P_ORDERD"));
+        const QAbstractItemModel *m = db.dm->qt.model();
+        QCOMPARE(m->data(m->index(0, 0)).typeId(), int(QMetaType::Double));
+        QCOMPARE(m->data(m->index(0, 0)).toDouble(), 75.25);
+        QCOMPARE(m->data(m->index(0, 1)).typeId(), int(QMetaType::QString));
+        QVERIFY(db.dm->qt.first());
+        QCOMPARE(db.dm->qt.value(QStringLiteral("cost")).typeId(), int(QMetaType::QString));
+        db.dm->qt.close();
     }
 
     // An older database is upgraded only with no other desk connected; the
