@@ -1,5 +1,7 @@
 #include "benchdb.h"
 
+#include "benchcommon.h"
+
 #include "common/apppaths.h"
 #include "data/demodm.h"
 #include "data/receiptterms.h"
@@ -10,9 +12,14 @@
 #include <QSqlQuery>
 #include <cstdio>
 
-BenchDatabase::BenchDatabase()
+BenchDatabase::BenchDatabase() : BenchDatabase(DbConnection{})
+{
+}
+
+BenchDatabase::BenchDatabase(const DbConnection &where)
 {
     AppPaths::setProgramDir(m_dir.path());
+    TDemoDM::setConnection(where);
     // For looking at a seeded file afterwards with the sqlite3 shell.
     if (qEnvironmentVariableIsSet("MTRFEE_BENCH_KEEP")) {
         m_dir.setAutoRemove(false);
@@ -32,7 +39,7 @@ void BenchDatabase::exec(const QString &sql)
 {
     QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName));
     if (!q.exec(sql))
-        std::fprintf(stderr, "bench: %s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
+        Bench::fail(QStringLiteral("%1: %2").arg(sql, q.lastError().text()));
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <memory>
 
 class TDemoDM;
+struct DbConnection;
 
 // A fresh program folder with a new database, filled with generated rows,
 // for the benchmarks. The data module is open on it while the object lives.
@@ -12,6 +13,9 @@ class BenchDatabase
 {
 public:
     BenchDatabase();
+    // The data module open on `where` (a file, or a database on a server),
+    // with a fresh program folder beside it.
+    explicit BenchDatabase(const DbConnection &where);
     ~BenchDatabase();
     TDemoDM &dm() { return *m_dm; }
     QString dir() const { return m_dir.path(); }
