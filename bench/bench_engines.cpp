@@ -5,6 +5,10 @@
 // file, with every table's rows and digest compared.
 //
 //   mtrfee_bench engines [--pg postgresql://USER@HOST:PORT/postgres]
+//                        [--rows N] [--list-index yes]
+//
+// (--rows: a history of N receipts instead of a million, for a quick try;
+// --list-index yes: the figures with an index on the list's whole order.)
 //
 // The databases are made on SQLite (as the other benches make them) and
 // moved up to the server the way "mtrfee move" does it. Without --pg the
@@ -44,6 +48,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -192,6 +197,14 @@ public:
             throw AppError(QStringLiteral("--pg %1: %2").arg(m_adminUrl, error.isEmpty() ? QStringLiteral("no server") : error));
         if (!TDemoDM::openSeparate(m_admin, kAdmin, &error))
             throw AppError(QStringLiteral("cannot reach %1: %2").arg(m_adminUrl, error));
+        // The tests' server trades durability for speed; an office's server
+        // waits for its disk at every commit, as SQLite does for its file.
+        if (m_started) {
+            QSqlDatabase admin = QSqlDatabase::database(kAdmin, false);
+            for (const char *setting : {"fsync", "synchronous_commit", "full_page_writes"})
+                run(admin, QStringLiteral("ALTER SYSTEM SET %1 = on").arg(QLatin1String(setting)));
+            run(admin, QStringLiteral("SELECT pg_reload_conf()"));
+        }
     }
     ~Server()
     {
@@ -520,14 +533,20 @@ void billingFigure(Kind k, TDemoDM &dm, Figures &figures, Results &results, cons
                    .toUtf8();
     const Billing::BillSettings settings{"2024", "01", "2024-01-31", "0.56", "3.15", "李四", "王五"};
     QList<int> stored;
+    QList<double> checks, stores;
     QSqlDatabase db = dataModule();
     const double ms = Bench::medianMs(
         5,
         [&] {
+            QElapsedTimer t;
+            t.start();
             const QList<QStringList> cells = ReadingSheet::parseCsv(csv);
             const QList<Billing::CheckedRow> rows =
                 BillingRun::preview(dm, ReadingSheet::rowsOf(cells, ReadingSheet::recognise(cells)), "2024", "01");
+            checks << double(t.nsecsElapsed()) / 1e6;
+            t.restart();
             stored << BillingRun::generate(dm, rows, settings).stored;
+            stores << double(t.nsecsElapsed()) / 1e6;
         },
         [&] {
             run(db, QStringLiteral("delete from P_ORDERD"));
@@ -535,6 +554,11 @@ void billingFigure(Kind k, TDemoDM &dm, Figures &figures, Results &results, cons
             run(db, QStringLiteral("update sjxhb set sjxh=0"));
         });
     figures.set(QStringLiteral("billing-2000"), k, ms);
+    // Its two halves: the sheet checked against the database, the bills stored.
+    std::sort(checks.begin(), checks.end());
+    std::sort(stores.begin(), stores.end());
+    figures.set(QStringLiteral("billing-2000-check"), k, checks.value(checks.size() / 2));
+    figures.set(QStringLiteral("billing-2000-store"), k, stores.value(stores.size() / 2));
     const qint64 bills = scalar(db, QStringLiteral("select count(*) from P_ORDERD")).toLongLong();
     if (stored != QList<int>(5, kHouseholds) || bills != kHouseholds)
         Bench::fail(QStringLiteral("billing-2000 on %1 stored %2 bills (%3 in the table), not %4 each time")
@@ -596,6 +620,15 @@ const Bench::Register engines(
             std::printf("move-1m-back (server to new file): %.1f s\n", back / 1000.0);
             std::fflush(stdout);
             QFile::remove(backFile.file);
+            // "--list-index yes": the figures with an index in the history
+            // list's whole order (the receipt's key last), which SQLite's
+            // index on (nf, yf, sjxh) holds already as its row id and the
+            // server's does not.
+            if (Bench::option(QStringLiteral("--list-index")) == QLatin1String("yes"))
+                for (const DbConnection &c : {historyFile, historyServer}) {
+                    Separate s(c, QStringLiteral("bench_index"));
+                    run(s.db(), QStringLiteral("create index bench_list_order on P_ORDERDBAK(nf, yf, sjxh, iid)"));
+                }
             for (const DbConnection &c : {historyFile, billingFile, historyServer, billingServer})
                 analyze(c);
 
@@ -625,11 +658,16 @@ const Bench::Register engines(
             std::printf("\nmachine: %s, %d cores, %s memory, %s; load before %s, after %s\n", qPrintable(cpuModel()),
                         QThread::idealThreadCount(), qPrintable(memoryTotal()), qPrintable(QSysInfo::prettyProductName()),
                         qPrintable(loadBefore), qPrintable(loadAverage()));
-            std::printf("engines: SQLite %s (file); PostgreSQL %s (%s, shared_buffers %s, work_mem %s)\n",
+            std::printf("engines: SQLite %s (file); PostgreSQL %s (%s, shared_buffers %s, work_mem %s, fsync %s,"
+                        " synchronous_commit %s)\n",
                         qPrintable(sqliteVersion(historyFile)), qPrintable(server.version()),
                         Bench::option(QStringLiteral("--pg")).isEmpty() ? "throw-away server of the tests" : "--pg",
                         qPrintable(server.setting(QStringLiteral("shared_buffers"))),
-                        qPrintable(server.setting(QStringLiteral("work_mem"))));
+                        qPrintable(server.setting(QStringLiteral("work_mem"))),
+                        qPrintable(server.setting(QStringLiteral("fsync"))),
+                        qPrintable(server.setting(QStringLiteral("synchronous_commit"))));
+            if (Bench::option(QStringLiteral("--list-index")) == QLatin1String("yes"))
+                std::printf("with an index on P_ORDERDBAK(nf, yf, sjxh, iid) on both\n");
             figures.print();
             const auto whole = figures.get(QStringLiteral("history-1m-whole"), Kind::SQLite);
             const auto month = figures.get(QStringLiteral("history-1m-month"), Kind::SQLite);
