@@ -197,14 +197,6 @@ public:
             throw AppError(QStringLiteral("--pg %1: %2").arg(m_adminUrl, error.isEmpty() ? QStringLiteral("no server") : error));
         if (!TDemoDM::openSeparate(m_admin, kAdmin, &error))
             throw AppError(QStringLiteral("cannot reach %1: %2").arg(m_adminUrl, error));
-        // The tests' server trades durability for speed; an office's server
-        // waits for its disk at every commit, as SQLite does for its file.
-        if (m_started) {
-            QSqlDatabase admin = QSqlDatabase::database(kAdmin, false);
-            for (const char *setting : {"fsync", "synchronous_commit", "full_page_writes"})
-                run(admin, QStringLiteral("ALTER SYSTEM SET %1 = on").arg(QLatin1String(setting)));
-            run(admin, QStringLiteral("SELECT pg_reload_conf()"));
-        }
     }
     ~Server()
     {
@@ -283,10 +275,7 @@ void seedHistoryFile(const DbConnection &file)
 {
     BenchDatabase b(file);
     b.seedHistory(historyRows());
-    const int perMonth = (historyRows() + 119) / 120;
-    b.exec(QStringLiteral("update P_ORDERDBAK set fkzt = '未付款' where nf = '2024' and yf in ('11', '12')"
-                          " and ((iid - 1) % %1) % 2000 % 10 < 3")
-               .arg(perMonth));
+    b.markArrears(historyRows());
     const qint64 rows = scalar(dataModule(), QStringLiteral("select count(*) from P_ORDERDBAK")).toLongLong();
     if (rows != historyRows())
         Bench::fail(QStringLiteral("the seed made %1 history rows, not %2").arg(rows).arg(historyRows()));
@@ -298,11 +287,7 @@ void seedBillingFile(const DbConnection &file)
 {
     BenchDatabase db(file);
     db.addHouseholds(kHouseholds);
-    db.exec(QStringLiteral(
-        "with recursive n(i) as (select 0 union all select i + 1 from n where i < %1)"
-        " insert into P_ORDERDBAK(bhmc,nf,yf,cjdl,cjdls,bccjd,bccjds,sjxh,lbmc,fkzt)"
-        " select '住户' || (i / 6), '2023', printf('%02d', 7 + i % 6), 50, 5, 1000 + (i % 6) * 50, 100 + (i % 6) * 5,"
-        " printf('9%07d', i), '销售单', '已付款' from n").arg(kHouseholds * 6 - 1));
+    db.seedBillingHistory(kHouseholds);
 }
 
 // ---- The move ----
@@ -392,13 +377,12 @@ HistoryQuery::Filter historyFilter(const QString &prefix, const QString &year, c
 const QString kOrder = HistoryQuery::kListOrder;
 
 // The least work of a query as bare statements: the first screenful, the
-// result numbered in a table of the connection's own, count and total.
+// result numbered in the connection's table bare_numbers, count and total.
 // Returns the count.
 qint64 bareQuery(Kind k, const QString &where)
 {
     QSqlDatabase db = dataModule();
     run(db, QStringLiteral("select * from P_ORDERDBAK where %1 order by %2 limit 40").arg(where, kOrder));
-    run(db, QStringLiteral("create temp table if not exists bare_numbers (xh integer primary key, iid bigint, amount numeric)"));
     if (k == Kind::SQLite) {
         run(db, QStringLiteral("delete from bare_numbers"));
         run(db, QStringLiteral("insert into bare_numbers(iid, amount) select iid, cost from P_ORDERDBAK where %2 order by %1")
@@ -414,6 +398,8 @@ qint64 bareQuery(Kind k, const QString &where)
 
 void historyFigures(Kind k, TDemoDM &dm, Figures &figures, Results &results)
 {
+    // The bare statements' table of numbers, of this connection.
+    run(dataModule(), QStringLiteral("create temp table bare_numbers (xh integer primary key, iid bigint, amount numeric)"));
     THistoryRows rows;
     qint64 shownCount = 0;
     double shownTotal = 0;
@@ -470,17 +456,7 @@ void historyFigures(Kind k, TDemoDM &dm, Figures &figures, Results &results)
 void arrearsFigures(Kind k, TDemoDM &dm, Figures &figures, Results &results)
 {
     const qint64 unpaid = scalar(dataModule(), QStringLiteral("select count(*) from P_ORDERDBAK where fkzt = '未付款'")).toLongLong();
-    struct Case
-    {
-        const char *name;
-        Payments::ArrearsFilter filter;
-    };
-    const Case cases[] = {
-        {"arrears-1m-all", {}},
-        {"arrears-1m-community", {QStringLiteral("小区03"), {}, 0, 0}},
-        {"arrears-1m-household-range", {{}, QStringLiteral("02-1-101"), Payments::period(2024, 1), Payments::period(2024, 12)}},
-    };
-    for (const Case &c : cases) {
+    for (const ArrearsCase &c : arrearsCases()) {
         Payments::Arrears a;
         figures.set(QLatin1String(c.name), k, Bench::medianMs(7, [&] { a = Payments::arrears(dm, c.filter); }));
         results.values[QLatin1String(c.name)] =
@@ -526,11 +502,7 @@ void saveFigure(Kind k, TDemoDM &dm, Figures &figures, Results &results)
 void billingFigure(Kind k, TDemoDM &dm, Figures &figures, Results &results, const QString &dir)
 {
     TGlobal global{dir + QStringLiteral("/mtrfee.ini")};
-    QByteArray csv = "社区,户号,户名,上月电表数,上月水表数,本月电表数,本月水表数\n";
-    for (int i = 0; i < kHouseholds; ++i)
-        csv += QStringLiteral("温州,%1-%2,住户%3,,,%4,%5\n")
-                   .arg(i / 1000 + 1).arg(i % 1000 + 100).arg(i).arg(1300 + i % 70 + 0.5).arg(130 + i % 9)
-                   .toUtf8();
+    const QByteArray csv = benchReadingSheet(kHouseholds);
     const Billing::BillSettings settings{"2024", "01", "2024-01-31", "0.56", "3.15", "李四", "王五"};
     QList<int> stored;
     QList<double> checks, stores;
