@@ -46,6 +46,37 @@ void reportValue(const QString &name, double value, const char *unit)
     std::fflush(stdout);
 }
 
+namespace {
+bool anyFailure = false;
+QHash<QString, QString> &options()
+{
+    static QHash<QString, QString> o;
+    return o;
+}
+} // namespace
+
+void fail(const QString &what)
+{
+    anyFailure = true;
+    std::fprintf(stderr, "bench: FAILED: %s\n", what.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+bool failed()
+{
+    return anyFailure;
+}
+
+QString option(const QString &name)
+{
+    return options().value(name);
+}
+
+void setOptions(const QHash<QString, QString> &o)
+{
+    options() = o;
+}
+
 int runAll(const QStringList &filters)
 {
     for (const Case &c : registry()) {
@@ -55,7 +86,7 @@ int runAll(const QStringList &filters)
         if (wanted)
             c.run();
     }
-    return 0;
+    return anyFailure ? 1 : 0;
 }
 
 } // namespace Bench

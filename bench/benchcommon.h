@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -34,6 +35,18 @@ void report(const QString &name, double ms);
 // A figure in another unit: "name: <value> <unit>".
 void reportValue(const QString &name, double value, const char *unit);
 
+// A case found a wrong result (a count, a check): said on stderr, and
+// the program ends nonzero once the cases have run, so that no figure
+// stands for work that did not happen.
+void fail(const QString &what);
+bool failed();
+
+// The value of an option "--name VALUE" given to the program (taken out of
+// the name filters); empty when not given.
+QString option(const QString &name);
+void setOptions(const QHash<QString, QString> &options);
+
+// Runs the wanted cases; 1 when one of them failed, else 0.
 int runAll(const QStringList &filters);
 
 } // namespace Bench

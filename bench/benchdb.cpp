@@ -1,5 +1,7 @@
 #include "benchdb.h"
 
+#include "benchcommon.h"
+
 #include "common/apppaths.h"
 #include "data/demodm.h"
 #include "data/receiptterms.h"
@@ -10,9 +12,14 @@
 #include <QSqlQuery>
 #include <cstdio>
 
-BenchDatabase::BenchDatabase()
+BenchDatabase::BenchDatabase() : BenchDatabase(DbConnection{})
+{
+}
+
+BenchDatabase::BenchDatabase(const DbConnection &where)
 {
     AppPaths::setProgramDir(m_dir.path());
+    TDemoDM::setConnection(where);
     // For looking at a seeded file afterwards with the sqlite3 shell.
     if (qEnvironmentVariableIsSet("MTRFEE_BENCH_KEEP")) {
         m_dir.setAutoRemove(false);
@@ -32,7 +39,7 @@ void BenchDatabase::exec(const QString &sql)
 {
     QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName));
     if (!q.exec(sql))
-        std::fprintf(stderr, "bench: %s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
+        Bench::fail(QStringLiteral("%1: %2").arg(sql, q.lastError().text()));
 }
 
 namespace {
@@ -134,4 +141,42 @@ void BenchDatabase::addHouseholds(int count)
         q.exec();
     }
     db.commit();
+}
+
+void BenchDatabase::markArrears(int count)
+{
+    // The seed's household of a row is ((iid - 1) % per month) % 2000.
+    const int perMonth = (count + 119) / 120;
+    exec(QStringLiteral("update P_ORDERDBAK set fkzt = '未付款' where nf = '2024' and yf in ('11', '12')"
+                        " and ((iid - 1) % %1) % 2000 % 10 < 3")
+             .arg(perMonth));
+}
+
+void BenchDatabase::seedBillingHistory(int households)
+{
+    exec(QStringLiteral(
+        "with recursive n(i) as (select 0 union all select i + 1 from n where i < %1)"
+        " insert into P_ORDERDBAK(bhmc,nf,yf,cjdl,cjdls,bccjd,bccjds,sjxh,lbmc,fkzt)"
+        " select '住户' || (i / 6), '2023', printf('%02d', 7 + i % 6), 50, 5, 1000 + (i % 6) * 50, 100 + (i % 6) * 5,"
+        " printf('9%07d', i), '销售单', '已付款' from n").arg(households * 6 - 1));
+}
+
+QByteArray benchReadingSheet(int households)
+{
+    QByteArray csv = "社区,户号,户名,上月电表数,上月水表数,本月电表数,本月水表数\n";
+    for (int i = 0; i < households; ++i)
+        csv += QStringLiteral("温州,%1-%2,住户%3,,,%4,%5\n")
+                   .arg(i / 1000 + 1).arg(i % 1000 + 100).arg(i).arg(1300 + i % 70 + 0.5).arg(130 + i % 9)
+                   .toUtf8();
+    return csv;
+}
+
+QList<ArrearsCase> arrearsCases()
+{
+    return {
+        {"arrears-1m-all", {}},
+        {"arrears-1m-community", {QStringLiteral("小区03"), {}, 0, 0}},
+        {"arrears-1m-household-range", {{}, QStringLiteral("02-1-101"), Payments::period(2024, 1), Payments::period(2024, 12)}},
+        {"arrears-1m-name-part", {{}, QStringLiteral("东区小区02"), 0, 0}},
+    };
 }

@@ -17,8 +17,14 @@ namespace {
 Condition conditionOf(const Filter &f, bool period)
 {
     Condition c;
-    c.sql = QStringLiteral("bhmc like :bhmc ");
-    c.binds << qMakePair(QStringLiteral("bhmc"), QVariant(f.namePrefix + QLatin1Char('%')));
+    // Without a name every receipt with a name is listed: the same rows as
+    // "like '%'", without matching a million names against the pattern.
+    if (f.namePrefix.isEmpty()) {
+        c.sql = QStringLiteral("bhmc is not null ");
+    } else {
+        c.sql = QStringLiteral("bhmc like :bhmc ");
+        c.binds << qMakePair(QStringLiteral("bhmc"), QVariant(f.namePrefix + QLatin1Char('%')));
+    }
     auto add = [&c](const QString &line, const QString &param, const QVariant &value) {
         c.sql += line;
         c.binds << qMakePair(param, value);

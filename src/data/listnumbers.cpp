@@ -24,30 +24,45 @@ namespace {
 const QString kTables[2] = {QStringLiteral("listed_history"), QStringLiteral("listed_history_b")};
 int current = 0;
 
-QString createStatement(const QString &table)
-{
-    // The number is the table's key (in SQLite its row id): a stretch of
-    // the list is read by it in order, and filling the table in the order
-    // of the numbers only ever appends.
-    return QStringLiteral("create temp table if not exists %1 (xh integer primary key, iid bigint not null, amount numeric)")
-        .arg(table);
-}
-
 QSqlDatabase connection()
 {
     return QSqlDatabase::database(TDemoDM::kConnectionName, false);
 }
 
 // PostgreSQL (an office's server) or SQLite: they differ here in how a
-// table is emptied and how the result is numbered.
+// table is made and emptied and how the result is numbered.
 using SqlEngine::isServer;
 
-// Empties a table of the connection's own: on PostgreSQL by TRUNCATE, as
-// its temporary tables are never vacuumed and deleted rows would pile up;
-// SQLite empties a table as a whole for a DELETE without a condition.
+// A stretch of the list is read by its numbers, in order. In SQLite the
+// number is the table's key, its row id: filling the table in the order of
+// the numbers only ever appends. On the server the numbers get an index of
+// their own, made after the table is filled (a million rows numbered keep
+// an index up to date at twice the cost of making it once); the statement
+// makes the table and its index only when the connection has none yet, so
+// the server has no "already exists" notice to send at every query.
+QString createStatement(const QString &table)
+{
+    if (isServer(connection()))
+        return QStringLiteral("do $$ begin if to_regclass('pg_temp.%1') is null then"
+                              " create temp table %1 (xh integer not null, iid bigint not null, amount numeric);"
+                              " create unique index %1_xh on %1 (xh); end if; end $$")
+            .arg(table);
+    return QStringLiteral("create temp table if not exists %1 (xh integer primary key, iid bigint not null, amount numeric)")
+        .arg(table);
+}
+
+// Empties a table of the connection's own for a new result: on PostgreSQL
+// by TRUNCATE, as its temporary tables are never vacuumed and deleted rows
+// would pile up, its index of the numbers dropped until the table is
+// filled (indexNumbers); SQLite empties a table as a whole for a DELETE
+// without a condition.
 QString clearStatement(const QString &table)
 {
-    return isServer(connection()) ? QStringLiteral("truncate table %1").arg(table) : QStringLiteral("delete from %1").arg(table);
+    if (isServer(connection()))
+        return QStringLiteral("do $$ begin if to_regclass('pg_temp.%1_xh') is not null then drop index pg_temp.%1_xh; end if;"
+                              " truncate table %1; end $$")
+            .arg(table);
+    return QStringLiteral("delete from %1").arg(table);
 }
 
 QSqlQuery statement()
@@ -98,16 +113,20 @@ Result numberHistory(const QString &condition, const QString &order, const Binds
     // stored without its key the key after the largest one: into the
     // emptied table the rows of the result get 1, 2, 3 ... in the order
     // they are read, at a quarter of the cost of row_number() there (a
-    // million rows: 0.3 s against 1.2 s).
-    if (isServer(connection()))
+    // million rows: 0.3 s against 1.2 s). On the server row_number() over
+    // a frame of rows: the default frame compares every row's order keys
+    // with the last one's to find its peers, which row_number() never needs.
+    if (isServer(connection())) {
         run(QStringLiteral("insert into %1(xh, iid, amount)"
-                           " select row_number() over (order by %2), iid, cost from %3 where %4")
+                           " select row_number() over (order by %2 rows unbounded preceding), iid, cost from %3 where %4")
                 .arg(kTables[next], order, QStringLiteral("P_ORDERDBAK"), condition),
             binds);
-    else
+        run(QStringLiteral("create unique index %1_xh on %1 (xh)").arg(kTables[next]));
+    } else {
         run(QStringLiteral("insert into %1(iid, amount) select iid, cost from %3 where %4 order by %2")
                 .arg(kTables[next], order, QStringLiteral("P_ORDERDBAK"), condition),
             binds);
+    }
     // Count and total of exactly the rows numbered.
     Result result;
     QSqlQuery q = statement();
