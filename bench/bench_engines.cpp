@@ -5,10 +5,9 @@
 // file, with every table's rows and digest compared.
 //
 //   mtrfee_bench engines [--pg postgresql://USER@HOST:PORT/postgres]
-//                        [--rows N] [--list-index yes]
+//                        [--rows N]
 //
-// (--rows: a history of N receipts instead of a million, for a quick try;
-// --list-index yes: the figures with an index on the list's whole order.)
+// (--rows: a history of N receipts instead of a million, for a quick try.)
 //
 // The databases are made on SQLite (as the other benches make them) and
 // moved up to the server the way "mtrfee move" does it. Without --pg the
@@ -592,15 +591,6 @@ const Bench::Register engines(
             std::printf("move-1m-back (server to new file): %.1f s\n", back / 1000.0);
             std::fflush(stdout);
             QFile::remove(backFile.file);
-            // "--list-index yes": the figures with an index in the history
-            // list's whole order (the receipt's key last), which SQLite's
-            // index on (nf, yf, sjxh) holds already as its row id and the
-            // server's does not.
-            if (Bench::option(QStringLiteral("--list-index")) == QLatin1String("yes"))
-                for (const DbConnection &c : {historyFile, historyServer}) {
-                    Separate s(c, QStringLiteral("bench_index"));
-                    run(s.db(), QStringLiteral("create index bench_list_order on P_ORDERDBAK(nf, yf, sjxh, iid)"));
-                }
             for (const DbConnection &c : {historyFile, billingFile, historyServer, billingServer})
                 analyze(c);
 
@@ -638,8 +628,6 @@ const Bench::Register engines(
                         qPrintable(server.setting(QStringLiteral("work_mem"))),
                         qPrintable(server.setting(QStringLiteral("fsync"))),
                         qPrintable(server.setting(QStringLiteral("synchronous_commit"))));
-            if (Bench::option(QStringLiteral("--list-index")) == QLatin1String("yes"))
-                std::printf("with an index on P_ORDERDBAK(nf, yf, sjxh, iid) on both\n");
             figures.print();
             const auto whole = figures.get(QStringLiteral("history-1m-whole"), Kind::SQLite);
             const auto month = figures.get(QStringLiteral("history-1m-month"), Kind::SQLite);

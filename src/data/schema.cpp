@@ -233,9 +233,16 @@ QStringList version8()
 // - What belongs to the office, not to one desk (the unit prices, the
 //   receipt title), is kept in the database (dwszb: name, value) for every
 //   desk alike.
+// - The history list's whole order (year, month, number, key) is one index.
+//   The file's index on (nf, yf, sjxh) ends in the row id, the key, and
+//   gives that order as it is; the server's does not and sorted every group
+//   of equal (nf, yf, sjxh) again by the key: two seconds of a list of a
+//   million receipts.
 QStringList version9()
 {
-    return {QStringLiteral("ALTER TABLE bciidb ADD COLUMN bcj TEXT"),
+    return {QStringLiteral("CREATE INDEX P_ORDERDBAK_list ON P_ORDERDBAK(nf, yf, sjxh, iid)"),
+            QStringLiteral("DROP INDEX IF EXISTS P_ORDERDBAK_order"),
+            QStringLiteral("ALTER TABLE bciidb ADD COLUMN bcj TEXT"),
             QStringLiteral("CREATE UNIQUE INDEX bciidb_bcj ON bciidb(bcj) WHERE bcj IS NOT NULL"),
             QStringLiteral("CREATE TABLE dwszb (mc TEXT NOT NULL PRIMARY KEY, z TEXT)")};
 }
