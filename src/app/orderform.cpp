@@ -386,6 +386,10 @@ void TOrderForm::PageControl1Change(int index)
         switch (index) {
         case 0:
             m_entry->ReopenPickerLists();
+            // On a server the other desks save too: their receipts join
+            // the list when the tab comes to the front again.
+            if (DemoDM().isServer())
+                m_receipts->OpenCurrentReceipts();
             break;
         case 1:
             m_baseData->reload();

@@ -3,7 +3,10 @@
 #include "app/orderform.h"
 #include "app/startup.h"
 #include "app/windowplacement.h"
+#include "controls.h"
+#include "data/demodm.h"
 #include "mainwindowfixture.h"
+#include "pgtestserver.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"
 
@@ -13,6 +16,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,6 +51,32 @@ private slots:
                                                      .arg(form.x()).arg(form.y()).arg(form.width())
                                                      .arg(form.height()).arg(available().width())
                                                      .arg(available().height())));
+    }
+
+    // On a server another desk's receipt joins this desk's current list
+    // when the entry tab comes to the front again.
+    void entryTabShowsAnotherDesksReceiptWhenItComesBack()
+    {
+        if (!PgTestServer::active())
+            QSKIP("several desks on one database: the PostgreSQL run only");
+        MainWindowFixture t(QDate(2026, 3, 20));
+        auto *tabs = control<QTabWidget>(t.window.get(), "PageControl1");
+        auto *list = control<QTableView>(t.window.get(), "OrderDDbg");
+        tabs->setCurrentIndex(0);
+        const int before = list->model()->rowCount();
+        {
+            QSqlDatabase other = QSqlDatabase::cloneDatabase(TDemoDM::kConnectionName, QStringLiteral("otherdesk"));
+            QVERIFY(other.open());
+            QSqlQuery q(other);
+            QVERIFY2(q.exec(QStringLiteral("insert into P_ORDERD (sjxh, lbmc, bhmc, nf, yf, rq, cost, fkzt)"
+                                           " values ('00000077', '销售单', '别的电脑开的', '2026', '03', '2026-03-20', 12.5, '未付款')")),
+                     qPrintable(q.lastError().text()));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("otherdesk"));
+        tabs->setCurrentIndex(1);
+        tabs->setCurrentIndex(0);
+        QCOMPARE(list->model()->rowCount(), before + 1);
     }
 
     // Closed at one size and place, the next window opens there; a place
