@@ -33,6 +33,7 @@
 #include "settings/dbconnection.h"
 #include "settings/global.h"
 #include "testoperators.h"
+#include "typedreceipt.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -329,27 +330,6 @@ void compareSums(const QList<DatabaseMove::TableSum> &file, const QList<Database
 
 // ---- The figures of one engine ----
 
-// A receipt as the entry form hands it to the save, of household n.
-ShownReceipt typedReceipt(int n)
-{
-    ShownReceipt r;
-    for (const auto &[field, text] : std::initializer_list<std::pair<const char *, QString>>{
-             {"edit41", QStringLiteral("住户%1").arg(n)}, {"Edit20", QStringLiteral("9-%1").arg(n)},
-             {"Edit1", QStringLiteral("2025-01-05")},   {"Edit4", QStringLiteral("2025")},
-             {"cbyf", QStringLiteral("01")},            {"Edit3", QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0'))},
-             {"edit2", QStringLiteral("温州")},          {"Edit21", QStringLiteral("150")},
-             {"Edit22", QStringLiteral("100")},          {"Edit27", QStringLiteral("50")},
-             {"Edit28", QStringLiteral("0.52")},         {"Edit29", QStringLiteral("26.00")},
-             {"Edit30", QStringLiteral("35")},           {"Edit31", QStringLiteral("20")},
-             {"Edit32", QStringLiteral("15")},           {"Edit33", QStringLiteral("3.2")},
-             {"Edit34", QStringLiteral("48.00")},        {"Edit8", QStringLiteral("1.25")},
-             {"Edit24", QStringLiteral("0")},            {"Edit36", QStringLiteral("0")},
-             {"Edit37", QStringLiteral("0")},            {"Edit35", QStringLiteral("75.25")},
-             {"cblb", QStringLiteral("销售单")},         {"cbfk", QStringLiteral("未付款")}})
-        r.setText(QLatin1String(field), text);
-    return r;
-}
-
 // What one engine gave, to be compared with the other's: the same work
 // must give the same result on both.
 struct Results
@@ -482,7 +462,7 @@ void saveFigure(Kind k, TDemoDM &dm, Figures &figures, Results &results)
             if (ReceiptSave::saveNew(dm, receipt, {}).result == ReceiptSave::Outcome::Result::Stored)
                 ++stored;
         },
-        [&] { receipt = typedReceipt(++n); });
+        [&] { receipt = typedReceipt(++n, QStringLiteral("2025"), QStringLiteral("01"), QStringLiteral("9")); });
     figures.set(QStringLiteral("save-one-receipt"), k, ms);
     const qint64 after = scalar(dataModule(), QStringLiteral("select count(*) from P_ORDERD")).toLongLong();
     const qint64 numbers = scalar(dataModule(), QStringLiteral("select count(distinct sjxh) from P_ORDERD")).toLongLong();

@@ -18,6 +18,7 @@
 #include "pgtestserver.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"
+#include "typedreceipt.h"
 #include "testdatabase.h"
 #include "testoperators.h"
 
@@ -35,29 +36,9 @@
 
 namespace {
 
-ShownReceipt receipt(int n)
-{
-    ShownReceipt r;
-    for (const auto &[field, text] : std::initializer_list<std::pair<const char *, QString>>{
-             {"edit41", QStringLiteral("住户%1").arg(n)}, {"Edit20", QStringLiteral("1-%1").arg(n)},
-             {"Edit1", QStringLiteral("2024-03-05")},   {"Edit4", QStringLiteral("2024")},
-             {"cbyf", QStringLiteral("03")},            {"Edit3", QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0'))},
-             {"edit2", QStringLiteral("温州")},          {"Edit21", QStringLiteral("150")},
-             {"Edit22", QStringLiteral("100")},          {"Edit27", QStringLiteral("50")},
-             {"Edit28", QStringLiteral("0.52")},         {"Edit29", QStringLiteral("26.00")},
-             {"Edit30", QStringLiteral("35")},           {"Edit31", QStringLiteral("20")},
-             {"Edit32", QStringLiteral("15")},           {"Edit33", QStringLiteral("3.2")},
-             {"Edit34", QStringLiteral("48.00")},        {"Edit8", QStringLiteral("1.25")},
-             {"Edit24", QStringLiteral("0")},            {"Edit36", QStringLiteral("0")},
-             {"Edit37", QStringLiteral("0")},            {"Edit35", QStringLiteral("75.25")},
-             {"cblb", QStringLiteral("销售单")},         {"cbfk", QStringLiteral("未付款")}})
-        r.setText(QLatin1String(field), text);
-    return r;
-}
-
 QString save(TDemoDM &dm, int n)
 {
-    const ReceiptSave::Outcome out = ReceiptSave::saveNew(dm, receipt(n), {});
+    const ReceiptSave::Outcome out = ReceiptSave::saveNew(dm, typedReceipt(n), {});
     if (out.result != ReceiptSave::Outcome::Result::Stored)
         qFatal("receipt %d not stored", n);
     return out.serial;

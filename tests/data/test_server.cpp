@@ -15,6 +15,7 @@
 #include "scratchdir.h"
 #include "testdatabase.h"
 #include "testoperators.h"
+#include "typedreceipt.h"
 
 #include <QDir>
 #include <QProcess>
@@ -24,26 +25,6 @@
 #include <QTest>
 
 namespace {
-
-ShownReceipt receipt(int n)
-{
-    ShownReceipt r;
-    for (const auto &[field, text] : std::initializer_list<std::pair<const char *, QString>>{
-             {"edit41", QStringLiteral("住户%1").arg(n)}, {"Edit20", QStringLiteral("1-%1").arg(n)},
-             {"Edit1", QStringLiteral("2024-03-05")},   {"Edit4", QStringLiteral("2024")},
-             {"cbyf", QStringLiteral("03")},            {"Edit3", QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0'))},
-             {"edit2", QStringLiteral("温州")},          {"Edit21", QStringLiteral("150")},
-             {"Edit22", QStringLiteral("100")},          {"Edit27", QStringLiteral("50")},
-             {"Edit28", QStringLiteral("0.52")},         {"Edit29", QStringLiteral("26.00")},
-             {"Edit30", QStringLiteral("35")},           {"Edit31", QStringLiteral("20")},
-             {"Edit32", QStringLiteral("15")},           {"Edit33", QStringLiteral("3.2")},
-             {"Edit34", QStringLiteral("48.00")},        {"Edit8", QStringLiteral("1.25")},
-             {"Edit24", QStringLiteral("0")},            {"Edit36", QStringLiteral("0")},
-             {"Edit37", QStringLiteral("0")},            {"Edit35", QStringLiteral("75.25")},
-             {"cblb", QStringLiteral("销售单")},         {"cbfk", QStringLiteral("未付款")}})
-        r.setText(QLatin1String(field), text);
-    return r;
-}
 
 qint64 scalar(QSqlDatabase db, const QString &sql)
 {
@@ -82,12 +63,12 @@ private slots:
         QVERIFY(kill.exec(QStringLiteral("select pg_terminate_backend(%1)").arg(pid)));
         QTRY_VERIFY(scalar(PgTestServer::admin(), QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(pid)) == 0);
         try {
-            ReceiptSave::saveNew(*db.dm, receipt(1), {});
+            ReceiptSave::saveNew(*db.dm, typedReceipt(1), {});
             QFAIL("a save on a broken connection went through");
         } catch (const AppError &e) {
             QCOMPARE(e.message(), DbError::kConnectionLost);
         }
-        const ReceiptSave::Outcome out = ReceiptSave::saveNew(*db.dm, receipt(1), {});
+        const ReceiptSave::Outcome out = ReceiptSave::saveNew(*db.dm, typedReceipt(1), {});
         QCOMPARE(int(out.result), int(ReceiptSave::Outcome::Result::Stored));
         QCOMPARE(out.serial, QStringLiteral("00000001"));
         QCOMPARE(scalar(dataModule(), QStringLiteral("select count(*) from p_orderd")), 1);
@@ -109,7 +90,7 @@ private slots:
             for (const QString &sql : SqlEngine::beginWriteStatements(SqlEngine::Kind::PostgreSQL))
                 QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
             try {
-                ReceiptSave::saveNew(*db.dm, receipt(1), {});
+                ReceiptSave::saveNew(*db.dm, typedReceipt(1), {});
                 QFAIL("the save went through while another desk held the book");
             } catch (const AppError &e) {
                 QCOMPARE(e.message(), DbError::kServerBusy);
@@ -121,7 +102,7 @@ private slots:
         QCOMPARE(scalar(dataModule(), QStringLiteral("select count(*) from p_orderd")), 0);
         QCOMPARE(scalar(dataModule(), QStringLiteral("select count(*) from bciidb")), 0);
         // Once the other desk is done, the same save goes through.
-        QCOMPARE(int(ReceiptSave::saveNew(*db.dm, receipt(1), {}).result), int(ReceiptSave::Outcome::Result::Stored));
+        QCOMPARE(int(ReceiptSave::saveNew(*db.dm, typedReceipt(1), {}).result), int(ReceiptSave::Outcome::Result::Stored));
     }
 
     // The connection breaks with a save's commit on its way. The desk asks
@@ -145,7 +126,7 @@ private slots:
         QFETCH(bool, stored);
         TestDatabase db;
         AsOperator clerk(QStringLiteral("甲"));
-        QCOMPARE(ReceiptSave::saveNew(*db.dm, receipt(1), {}).serial, QStringLiteral("00000001"));
+        QCOMPARE(ReceiptSave::saveNew(*db.dm, typedReceipt(1), {}).serial, QStringLiteral("00000001"));
         const qint64 pid = scalar(dataModule(), QStringLiteral("select pg_backend_pid()"));
         const auto endDesk = [pid] {
             QSqlQuery kill(PgTestServer::admin());
@@ -186,7 +167,7 @@ private slots:
         const QMetaObject::Connection c =
             QObject::connect(&DataEvents(), &TDataEvents::receiptsChanged, [&] { ++announced; });
         try {
-            const ReceiptSave::Outcome out = ReceiptSave::saveNew(*db.dm, receipt(2), {});
+            const ReceiptSave::Outcome out = ReceiptSave::saveNew(*db.dm, typedReceipt(2), {});
             QVERIFY2(stored, "a save that never reached the database was reported stored");
             QCOMPARE(int(out.result), int(ReceiptSave::Outcome::Result::Stored));
             QCOMPARE(out.serial, QStringLiteral("00000002"));
@@ -208,7 +189,7 @@ private slots:
         desk.close();
         // The clerk saves it again when told it was not saved: it takes its
         // number, no gap. Saved, the same household and month is refused.
-        const ReceiptSave::Outcome again = ReceiptSave::saveNew(*db.dm, receipt(2), {});
+        const ReceiptSave::Outcome again = ReceiptSave::saveNew(*db.dm, typedReceipt(2), {});
         QCOMPARE(int(again.result), int(stored ? ReceiptSave::Outcome::Result::Refused : ReceiptSave::Outcome::Result::Stored));
         if (!stored)
             QCOMPARE(again.serial, QStringLiteral("00000002"));
@@ -222,7 +203,7 @@ private slots:
     {
         TestDatabase db;
         AsOperator clerk(QStringLiteral("甲"));
-        QCOMPARE(ReceiptSave::saveNew(*db.dm, receipt(1), {}).serial, QStringLiteral("00000001"));
+        QCOMPARE(ReceiptSave::saveNew(*db.dm, typedReceipt(1), {}).serial, QStringLiteral("00000001"));
         const auto advisoryLocks = [] {
             // Only this test's database: other tests may run beside it.
             return scalar(dataModule(), QStringLiteral("select count(*) from pg_locks where locktype = 'advisory'"
@@ -242,7 +223,7 @@ private slots:
         // While it holds the book, this desk is told so after its wait.
         db.dm->setBusyTimeout(300);
         try {
-            ReceiptSave::saveNew(*db.dm, receipt(2), {});
+            ReceiptSave::saveNew(*db.dm, typedReceipt(2), {});
             QFAIL("a save went through while another desk held the book");
         } catch (const AppError &e) {
             QCOMPARE(e.message(), DbError::kServerBusy);
@@ -253,7 +234,7 @@ private slots:
         QCOMPARE(holder.exitStatus(), QProcess::CrashExit);
         QTRY_COMPARE_WITH_TIMEOUT(advisoryLocks(), 0, 10000);
         QCOMPARE(scalar(dataModule(), QStringLiteral("select count(*) from p_orderd")), 1);
-        QCOMPARE(ReceiptSave::saveNew(*db.dm, receipt(2), {}).serial, QStringLiteral("00000002"));
+        QCOMPARE(ReceiptSave::saveNew(*db.dm, typedReceipt(2), {}).serial, QStringLiteral("00000002"));
         QCOMPARE(scalar(dataModule(), QStringLiteral("select count(*) from bciidb")), 2);
     }
 
@@ -278,7 +259,7 @@ private slots:
     {
         TestDatabase db;
         AsOperator clerk(QStringLiteral("甲"));
-        QCOMPARE(int(ReceiptSave::saveNew(*db.dm, receipt(1), {}).result), int(ReceiptSave::Outcome::Result::Stored));
+        QCOMPARE(int(ReceiptSave::saveNew(*db.dm, typedReceipt(1), {}).result), int(ReceiptSave::Outcome::Result::Stored));
         db.dm->qt.openWith(QStringLiteral("select cost, bhmc from P_ORDERD"));
         const QAbstractItemModel *m = db.dm->qt.model();
         QCOMPARE(m->data(m->index(0, 0)).typeId(), int(QMetaType::Double));
@@ -357,7 +338,7 @@ private slots:
             QVERIFY2(dm.open(), qPrintable(dm.lastOpenError()));
             AsOperator clerk(QStringLiteral("甲"));
             for (int n = 1; n <= 12; ++n)
-                QCOMPARE(int(ReceiptSave::saveNew(dm, receipt(n), {}).result), int(ReceiptSave::Outcome::Result::Stored));
+                QCOMPARE(int(ReceiptSave::saveNew(dm, typedReceipt(n), {}).result), int(ReceiptSave::Outcome::Result::Stored));
             for (int n = 1; n <= 12; n += 3)
                 Payments::pay(dm, QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0')), QStringLiteral("销售单"),
                               Payments::methods().first(), QDateTime(QDate(2024, 3, 6), QTime(9, n)));
