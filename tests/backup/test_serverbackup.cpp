@@ -283,14 +283,9 @@ private slots:
         const QList<DatabaseMove::TableSum> before = everything();
         const QString other = QStringLiteral("otherdesk");
         {
-            QSqlDatabase desk = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), other);
             const DbConnection c = TDemoDM::connection();
-            desk.setHostName(c.host);
-            desk.setPort(c.port);
-            desk.setDatabaseName(c.database);
-            desk.setUserName(c.user);
-            desk.setConnectOptions(QStringLiteral("application_name=mtrfee"));
-            QVERIFY2(desk.open(), qPrintable(desk.lastError().text()));
+            QSqlDatabase desk = PgTestServer::openDesk(c, other);
+            QVERIFY2(desk.isOpen(), qPrintable(desk.lastError().text()));
 
             dialogs.clear();
             TFormxtbf dlg;

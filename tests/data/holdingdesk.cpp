@@ -9,6 +9,7 @@
 #include "data/operators.h"
 #include "data/receiptsave.h"
 #include "data/serials.h"
+#include "typedreceipt.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -54,21 +55,9 @@ int main(int argc, char *argv[])
         for (;;)
             QThread::sleep(1);
     });
-    ShownReceipt r;
-    for (const auto &[field, text] : std::initializer_list<std::pair<const char *, QString>>{
-             {"edit41", QStringLiteral("被中断的户")}, {"Edit20", QStringLiteral("9-9")},
-             {"Edit1", QStringLiteral("2024-03-05")},  {"Edit4", QStringLiteral("2024")},
-             {"cbyf", QStringLiteral("03")},           {"Edit3", shown},
-             {"edit2", QStringLiteral("温州")},         {"Edit21", QStringLiteral("150")},
-             {"Edit22", QStringLiteral("100")},        {"Edit27", QStringLiteral("50")},
-             {"Edit28", QStringLiteral("0.5")},        {"Edit29", QStringLiteral("25.00")},
-             {"Edit30", QStringLiteral("35")},         {"Edit31", QStringLiteral("20")},
-             {"Edit32", QStringLiteral("15")},         {"Edit33", QStringLiteral("2")},
-             {"Edit34", QStringLiteral("30.00")},      {"Edit8", QStringLiteral("0")},
-             {"Edit24", QStringLiteral("0")},          {"Edit36", QStringLiteral("0")},
-             {"Edit37", QStringLiteral("0")},          {"Edit35", QStringLiteral("55.00")},
-             {"cblb", QStringLiteral("销售单")},        {"cbfk", QStringLiteral("未付款")}})
-        r.setText(QLatin1String(field), text);
+    // A household of its own, under the number the form would show.
+    ShownReceipt r = typedReceipt(9);
+    r.setText(QStringLiteral("Edit3"), shown);
     try {
         ReceiptSave::saveNew(dm, r, {});
     } catch (const AppError &e) {

@@ -285,14 +285,8 @@ private slots:
         // Another desk (any connection of the program) is still there.
         const QString other = QStringLiteral("otherdesk");
         {
-            QSqlDatabase desk = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), other);
-            const DbConnection c = TDemoDM::connection();
-            desk.setHostName(c.host);
-            desk.setPort(c.port);
-            desk.setDatabaseName(c.database);
-            desk.setUserName(c.user);
-            desk.setConnectOptions(QStringLiteral("application_name=mtrfee"));
-            QVERIFY(desk.open());
+            QSqlDatabase desk = PgTestServer::openDesk(TDemoDM::connection(), other);
+            QVERIFY(desk.isOpen());
             TDemoDM dm;
             QVERIFY(!dm.open());
             QVERIFY2(dm.lastOpenError().contains(QStringLiteral("其他电脑")), qPrintable(dm.lastOpenError()));
@@ -411,13 +405,8 @@ private slots:
             {
                 DbConnection c = PgTestServer::connection(busy);
                 QSqlDatabase target = open(QStringLiteral("busy"), c);
-                QSqlDatabase desk = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("busydesk"));
-                desk.setHostName(c.host);
-                desk.setPort(c.port);
-                desk.setDatabaseName(c.database);
-                desk.setUserName(c.user);
-                desk.setConnectOptions(QStringLiteral("application_name=mtrfee"));
-                QVERIFY(desk.open());
+                QSqlDatabase desk = PgTestServer::openDesk(c, QStringLiteral("busydesk"));
+                QVERIFY(desk.isOpen());
                 try {
                     DatabaseMove::copy(from, target);
                     QFAIL("a move into a database another desk is connected to went through");

@@ -149,4 +149,17 @@ void dropAtExit(const QString &name)
     toDropAtExit() << name;
 }
 
+
+QSqlDatabase openDesk(const DbConnection &c, const QString &name)
+{
+    QSqlDatabase desk = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    desk.setHostName(c.host);
+    desk.setPort(c.port);
+    desk.setDatabaseName(c.database);
+    desk.setUserName(c.user);
+    desk.setConnectOptions(QStringLiteral("application_name=mtrfee"));
+    desk.open();
+    return desk;
+}
+
 } // namespace PgTestServer

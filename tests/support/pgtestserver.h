@@ -37,6 +37,10 @@ void dropDatabase(const QString &name);
 // program, such as the one fixtures are copied from).
 void dropAtExit(const QString &name);
 
+// Another desk of the program connected to database `c` (named as the
+// program names its sessions), under connection `name`; check isOpen().
+QSqlDatabase openDesk(const DbConnection &c, const QString &name);
+
 } // namespace PgTestServer
 
 // For a test that cannot run on the server (it reads or damages the SQLite
