@@ -9,6 +9,7 @@
 #include "data/receiptstore.h"
 #include "data/receiptterms.h"
 #include "data/serials.h"
+#include "data/sqlengine.h"
 
 #include "text/naturalorder.h"
 
@@ -65,27 +66,45 @@ bool runWith(QSqlQuery &q, const QVariantList &values)
 
 } // namespace
 
+// Everything a check needs of one household, in one statement (one round
+// trip to a server for each row of the sheet):
+// - the household (hhb);
+// - last month's readings by the rule of Households::previousReadings (the
+//   latest receipt of an earlier period, current or history, the current
+//   one of equal periods);
+// - the mean usage of the last six receipts before the month, current and
+//   history alike;
+// - whether it has any receipt at all, of any month (for its opening
+//   readings);
+// - its live receipt of the month (a voided or reversed bill leaves the
+//   month open for a new one);
+// - its remembered other fees and rent.
+// The parts that may find nothing are joined to one row and carry a mark.
 struct FactsReader::Statements
 {
-    QSqlQuery household = prepared(QStringLiteral("select hh,cmc,dd,dds from hhb where hm=?"));
-    // Last month's readings by the rule of Households::previousReadings (the
-    // latest receipt of an earlier period, current or history, the current
-    // one of equal periods), of the columns needed.
-    QSqlQuery last = prepared(QStringLiteral(
-        "select bccjd,bccjds from ("
-        " select bccjd,bccjds,nf,yf,1 as cur,iid from P_ORDERD where bhmc=? and (nf<? or (nf=? and yf<?))"
-        " union all"
-        " select bccjd,bccjds,nf,yf,0 as cur,iid from P_ORDERDBAK where bhmc=? and (nf<? or (nf=? and yf<?))) as earlier"
-        " order by nf desc, yf desc, cur desc, iid desc limit 1"));
-    // The last six receipts before the month, current and history alike.
-    QSqlQuery average = prepared(QStringLiteral(
-        "select count(*), avg(cjdl), avg(cjdls) from ("
-        " select cjdl,cjdls,nf,yf from P_ORDERD where bhmc=? and (nf<? or (nf=? and yf<?))"
-        " union all"
-        " select cjdl,cjdls,nf,yf from P_ORDERDBAK where bhmc=? and (nf<? or (nf=? and yf<?))"
-        " order by nf desc, yf desc limit 6) as recent"));
-    QSqlQuery anyReceipt = prepared(QStringLiteral(
-        "select exists(select 1 from P_ORDERD where bhmc=?) or exists(select 1 from P_ORDERDBAK where bhmc=?)"));
+    QSqlQuery facts = prepared(QStringLiteral(
+        "select h.found as hfound, h.hh, h.cmc, h.dd, h.dds,"
+        " l.found as lfound, l.bccjd, l.bccjds,"
+        " a.n, a.e, a.w,"
+        " (select exists(select 1 from P_ORDERD where bhmc=?) or exists(select 1 from P_ORDERDBAK where bhmc=?)) as anyr,"
+        // The state is written in, not bound: the index of live numbers
+        // covers that state only, and a plan made once for every value
+        // could not use it.
+        " (select sjxh from bciidb where lbmc=? and bhmc=? and nf=? and yf=? and zt='%1' limit 1) as live,"
+        " f.found as ffound, f.kdf, f.hzf"
+        " from (select 1 as one) o"
+        " left join (select 1 as found,hh,cmc,dd,dds from hhb where hm=? limit 1) h on 1=1"
+        " left join (select 1 as found,bccjd,bccjds from ("
+        "  select bccjd,bccjds,nf,yf,1 as cur,iid from P_ORDERD where bhmc=? and (nf<? or (nf=? and yf<?))"
+        "  union all"
+        "  select bccjd,bccjds,nf,yf,0 as cur,iid from P_ORDERDBAK where bhmc=? and (nf<? or (nf=? and yf<?))) as earlier"
+        "  order by nf desc, yf desc, cur desc, iid desc limit 1) l on 1=1"
+        " left join (select count(*) as n, avg(cjdl) as e, avg(cjdls) as w from ("
+        "  select cjdl,cjdls,nf,yf from P_ORDERD where bhmc=? and (nf<? or (nf=? and yf<?))"
+        "  union all"
+        "  select cjdl,cjdls,nf,yf from P_ORDERDBAK where bhmc=? and (nf<? or (nf=? and yf<?))"
+        "  order by nf desc, yf desc limit 6) as recent) a on 1=1"
+        " left join (select 1 as found,kdf,hzf from kdfb where hm=? limit 1) f on 1=1").arg(NumberRegister::kIssued));
 };
 
 FactsReader::FactsReader(TDemoDM &dm, const QString &nf, const QString &yf)
@@ -97,41 +116,34 @@ FactsReader::~FactsReader() = default;
 
 HouseholdFacts FactsReader::read(const QString &name)
 {
-    Statements &s = *m_statements;
-    HouseholdFacts f;
-    Households::Readings stored;
-    if (runWith(s.household, {name})) {
-        f.known = true;
-        f.hh = s.household.value(0).toString();
-        f.cmc = s.household.value(1).toString();
-        stored = {s.household.value(2).toDouble(), s.household.value(3).toDouble()};
-    }
-    s.household.finish();
-    // Without an earlier receipt, the readings stored with the household.
+    QSqlQuery &q = m_statements->facts;
     const QVariantList period{name, m_nf, m_nf, m_yf, name, m_nf, m_nf, m_yf};
-    const Households::Readings last = runWith(s.last, period)
-        ? Households::Readings{s.last.value(0).toDouble(), s.last.value(1).toDouble()}
-        : stored;
-    s.last.finish();
-    f.lastElectricity = last.electricity;
-    f.lastWater = last.water;
-    if (runWith(s.average, period) && s.average.value(0).toLongLong() > 0) {
-        f.averageElectricity = s.average.value(1).toDouble();
-        f.averageWater = s.average.value(2).toDouble();
-    }
-    s.average.finish();
-    // Whether a known household has any receipt at all, of any month (for
-    // its opening readings).
+    QVariantList values{name, name, ReceiptTerms::kCategory, name, m_nf, m_yf, name};
+    values << period << period << name;
+    if (!runWith(q, values))
+        throw AppError(QStringLiteral("读取住户“%1”的资料时没有得到结果。").arg(name));
+    const auto found = [&](const char *mark) { return !q.value(QLatin1String(mark)).isNull(); };
+    const auto number = [&](const char *column) { return q.value(QLatin1String(column)).toDouble(); };
+    HouseholdFacts f;
+    f.known = found("hfound");
     if (f.known) {
-        f.anyReceipt = runWith(s.anyReceipt, {name, name}) && s.anyReceipt.value(0).toLongLong() != 0;
-        s.anyReceipt.finish();
+        f.hh = q.value(QStringLiteral("hh")).toString();
+        f.cmc = q.value(QStringLiteral("cmc")).toString();
     }
-    // A voided or reversed bill leaves the month open for a new one.
-    f.billed = NumberRegister::liveNumber(m_dm, ReceiptTerms::kCategory, name, m_nf, m_yf).has_value();
-    if (const std::optional<Households::Fees> fees = Households::rememberedFees(m_dm, name)) {
-        f.other = fees->other;
-        f.rent = fees->rent;
+    // Without an earlier receipt, the readings stored with the household.
+    f.lastElectricity = found("lfound") ? number("bccjd") : (f.known ? number("dd") : 0);
+    f.lastWater = found("lfound") ? number("bccjds") : (f.known ? number("dds") : 0);
+    if (q.value(QStringLiteral("n")).toLongLong() > 0) {
+        f.averageElectricity = number("e");
+        f.averageWater = number("w");
     }
+    f.anyReceipt = f.known && q.value(QStringLiteral("anyr")).toLongLong() != 0;
+    f.billed = !q.value(QStringLiteral("live")).isNull();
+    if (found("ffound")) {
+        f.other = number("kdf");
+        f.rent = number("hzf");
+    }
+    q.finish();
     return f;
 }
 
@@ -147,22 +159,31 @@ QStringList storeBills(TDemoDM &dm, const QList<ReceiptRow> &bills, const Progre
         return serials;
     Operators::require(Operators::current(), Operators::Action::Bill);
     DbTransaction tx(dm);
-    for (ReceiptRow row : bills) {
-        // Checked again here, inside the transaction: another desk may have
-        // billed the month since the run was checked and confirmed. The
-        // register's unique index refuses it in any case.
-        if (NumberRegister::liveNumber(dm, row.lbmc, row.bhmc, row.nf, row.yf))
-            throw AppError(QStringLiteral("%1\n本次出账没有保存任何账单（可能另一台电脑刚为这个月出过账）。")
-                               .arg(NumberRegister::periodTakenText(row.bhmc, row.nf, row.yf)));
-        Households::saveReadings(dm, row.bhh, row.bhmc, row.cmc, {row.bccjd, row.bccjds});
-        row.sjxh = Serials::FreeSerial(dm, row.lbmc);
-        row.czy = Operators::current().name;
-        Receipts::insert(dm, row);
-        NumberRegister::issue(dm, *Receipts::load(dm, row.sjxh, row.lbmc));
-        serials.append(row.sjxh);
-        if (progress && !progress(int(serials.size()), int(bills.size())))
-            throw Cancelled(QStringLiteral("已取消，没有生成任何收据。"));
+    // The register is read once for the whole run (the transaction holds
+    // the writers' turn: nothing changes underneath), and the receipts go in
+    // groups, each group's receipts, register rows and log rows in one
+    // statement each.
+    NumberRegister::Batch numbers(dm);
+    const int groupSize = SqlEngine::rowsPerInsert(QSqlDatabase::database(TDemoDM::kConnectionName, false));
+    for (qsizetype start = 0; start < bills.size(); start += groupSize) {
+        QList<ReceiptRow> group = bills.mid(start, groupSize);
+        for (ReceiptRow &row : group) {
+            // Checked again here, inside the transaction: another desk may
+            // have billed the month since the run was checked and confirmed.
+            // The register's unique index refuses it in any case.
+            if (numbers.liveNumber(row.lbmc, row.bhmc, row.nf, row.yf))
+                throw AppError(QStringLiteral("%1\n本次出账没有保存任何账单（可能另一台电脑刚为这个月出过账）。")
+                                   .arg(NumberRegister::periodTakenText(row.bhmc, row.nf, row.yf)));
+            Households::saveReadings(dm, row.bhh, row.bhmc, row.cmc, {row.bccjd, row.bccjds});
+            row.sjxh = numbers.take(row);
+            row.czy = Operators::current().name;
+            serials.append(row.sjxh);
+            if (progress && !progress(int(serials.size()), int(bills.size())))
+                throw Cancelled(QStringLiteral("已取消，没有生成任何收据。"));
+        }
+        numbers.issueAll(Receipts::insertAll(dm, group));
     }
+    numbers.finish();
     tx.commit();
     return serials;
 }

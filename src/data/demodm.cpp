@@ -184,12 +184,15 @@ namespace {
 
 // Statements that set a server session up: how long a statement waits for
 // another desk's lock, how long one statement may run, and that the
-// session's clock and text are the program's.
+// session's clock and text are the program's. A statement the program
+// keeps prepared runs once for each of many rows (a sheet's households):
+// the server plans it once, not again for every row.
 QStringList serverSession(int lockTimeoutMs)
 {
     return {SqlEngine::lockTimeoutStatement(SqlEngine::Kind::PostgreSQL, lockTimeoutMs),
             QStringLiteral("SET statement_timeout = %1").arg(TDemoDM::kStatementTimeoutMs),
-            QStringLiteral("SET client_encoding = 'UTF8'"), QStringLiteral("SET TIME ZONE LOCAL")};
+            QStringLiteral("SET client_encoding = 'UTF8'"), QStringLiteral("SET TIME ZONE LOCAL"),
+            QStringLiteral("SET plan_cache_mode = force_generic_plan")};
 }
 
 // Opens a server connection under the given name: connect and keep-alive

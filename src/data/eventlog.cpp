@@ -5,6 +5,7 @@
 #include "data/operators.h"
 #include "data/receiptcolumns.h"
 #include "data/dberror.h"
+#include "data/sqlengine.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -76,6 +77,12 @@ QString rowHash(const QString &previous, const Row &row)
     return sha256(parts.join(kSeparator));
 }
 
+static QString insertStatement()
+{
+    return QStringLiteral("insert into %1(xh, sj, czy, lx, lbmc, sjxh, nr, qhash, hash) values(?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .arg(kTable);
+}
+
 std::pair<qint64, QString> tip(QSqlDatabase db)
 {
     QSqlQuery q(db);
@@ -105,9 +112,9 @@ Appender::Appender(QSqlDatabase db, QString operatorName)
     std::tie(m_last, m_previous) = tip(db);
     // The rows of one go share the moment they were appended at.
     m_time = QDateTime::currentDateTime().toString(kTimeFormat);
-    if (!m_insert.prepare(QStringLiteral("insert into %1(xh, sj, czy, lx, lbmc, sjxh, nr, qhash, hash)"
-                                         " values(?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                              .arg(kTable)))
+    // The file keeps the insert prepared for the rows of one go; the server
+    // takes each row in one round trip (see SqlEngine::exec).
+    if (!SqlEngine::isServer(m_db) && !m_insert.prepare(insertStatement()))
         throw DbError::error(m_insert.lastError());
 }
 
@@ -124,12 +131,51 @@ void Appender::add(const QString &kind, const QString &lbmc, const QString &sjxh
     row.qhash = m_previous;
     row.hash = rowHash(m_previous, row);
     const QVariantList values{row.xh, row.sj, row.czy, row.lx, row.lbmc, row.sjxh, row.nr, row.qhash, row.hash};
-    for (int i = 0; i < values.size(); ++i)
-        m_insert.bindValue(i, values[i]);
-    if (!m_insert.exec())
-        throw DbError::error(m_insert.lastError());
+    if (SqlEngine::isServer(m_db)) {
+        QSqlQuery q(m_db);
+        SqlEngine::exec(q, insertStatement(), values);
+    } else {
+        for (int i = 0; i < values.size(); ++i)
+            m_insert.bindValue(i, values[i]);
+        if (!m_insert.exec())
+            throw DbError::error(m_insert.lastError());
+    }
     m_last = row.xh;
     m_previous = row.hash;
+}
+
+void Appender::addAll(const QList<Item> &items)
+{
+    if (items.isEmpty())
+        return;
+    QVariantList values;
+    values.reserve(items.size() * 9);
+    qint64 last = m_last;
+    QString previous = m_previous;
+    for (const Item &item : items) {
+        Row row;
+        row.xh = last + 1;
+        row.sj = m_time;
+        row.czy = m_operator;
+        row.lx = item.kind;
+        row.lbmc = item.lbmc;
+        row.sjxh = item.sjxh;
+        row.nr = contentText(item.content);
+        row.qhash = previous;
+        row.hash = rowHash(previous, row);
+        values << row.xh << row.sj << row.czy << row.lx << row.lbmc << row.sjxh << row.nr << row.qhash << row.hash;
+        last = row.xh;
+        previous = row.hash;
+    }
+    const QString one = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    QSqlQuery q(m_db);
+    SqlEngine::exec(q,
+                    QStringLiteral("insert into %1(xh, sj, czy, lx, lbmc, sjxh, nr, qhash, hash) values %2")
+                        .arg(kTable, QStringList(items.size(), one).join(QStringLiteral(", "))),
+                    values);
+    // The chain moves on only with the rows stored.
+    m_last = last;
+    m_previous = previous;
 }
 
 ChainCheck checkChain(TDemoDM &)

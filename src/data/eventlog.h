@@ -62,6 +62,15 @@ class Appender
 public:
     Appender(QSqlDatabase db, QString operatorName);
     void add(const QString &kind, const QString &lbmc, const QString &sjxh, const Fields &content);
+    // Many rows in one statement, in the order given.
+    struct Item
+    {
+        QString kind;
+        QString lbmc;
+        QString sjxh;
+        Fields content;
+    };
+    void addAll(const QList<Item> &items);
 
 private:
     QSqlDatabase m_db;

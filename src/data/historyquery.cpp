@@ -5,6 +5,7 @@
 #include "data/listnumbers.h"
 #include "data/receiptstore.h"
 #include "data/dberror.h"
+#include "data/sqlengine.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
@@ -119,16 +120,13 @@ NumberedRows numberedRows(qint64 first, qint64 last)
     q.setForwardOnly(true);
     // The stretch is found by the numbers' key; a receipt that has left the
     // history since the query leaves its number without a row.
-    if (!q.prepare(QStringLiteral("select %1, (select r.zt from bciidb r where r.sjxh = h.sjxh and r.lbmc = h.lbmc) as %2"
-                                  " from %3 n join %4 h on h.iid = n.iid"
-                                  " where n.xh between :wfirst and :wlast order by n.xh")
-                       .arg(ListNumbers::receiptColumns(QStringLiteral("h"), QStringLiteral("n.xh")), kRegisterState,
-                            ListNumbers::historyTable(), Receipts::kHistoryTable)))
-        throw DbError::error(q.lastError());
-    q.bindValue(QStringLiteral(":wfirst"), first);
-    q.bindValue(QStringLiteral(":wlast"), last);
-    if (!q.exec())
-        throw DbError::error(q.lastError());
+    SqlEngine::exec(q,
+                    QStringLiteral("select %1, (select r.zt from bciidb r where r.sjxh = h.sjxh and r.lbmc = h.lbmc) as %2"
+                                   " from %3 n join %4 h on h.iid = n.iid"
+                                   " where n.xh between :wfirst and :wlast order by n.xh")
+                        .arg(ListNumbers::receiptColumns(QStringLiteral("h"), QStringLiteral("n.xh")), kRegisterState,
+                             ListNumbers::historyTable(), Receipts::kHistoryTable),
+                    SqlEngine::NamedValues{{QStringLiteral(":wfirst"), first}, {QStringLiteral(":wlast"), last}});
     NumberedRows out;
     const QSqlRecord rec = q.record();
     const int columns = rec.count();
@@ -193,13 +191,8 @@ namespace {
 void run(QSqlQuery &q, const QString &sql, const QHash<QString, QVariant> &binds)
 {
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw DbError::error(q.lastError());
     // The names carry their colon and the values their stored form.
-    for (auto it = binds.begin(); it != binds.end(); ++it)
-        q.bindValue(it.key(), it.value());
-    if (!q.exec())
-        throw DbError::error(q.lastError());
+    SqlEngine::exec(q, sql, binds);
 }
 
 } // namespace

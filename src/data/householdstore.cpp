@@ -53,12 +53,11 @@ std::optional<Readings> readings(TDemoDM &dm, const QString &name)
 void saveReadings(TDemoDM &dm, const QString &number, const QString &name, const QString &community,
                   const Readings &readings)
 {
-    const qint64 n = dm.qcx.count(QStringLiteral("select count(*) as expr1001 from hhb where hm= :hm "), {{"hm", name}});
-    if (n != 0) {
-        dm.qins.run(QStringLiteral("update hhb set dd= :dd,dds= :dds where hm= :hm "),
-                    {{"dd", readings.electricity}, {"dds", readings.water}, {"hm", name}});
+    // A known household (the usual case) in one statement.
+    dm.qins.run(QStringLiteral("update hhb set dd= :dd,dds= :dds where hm= :hm "),
+                {{"dd", readings.electricity}, {"dds", readings.water}, {"hm", name}});
+    if (dm.qins.rowsAffected() != 0)
         return;
-    }
     dm.qins.run(
         QStringLiteral("insert into hhb(hh,hm,cmc,hmpy,cmcpy,dd,dds,hhpy) values(:hh,:hm,:cmc,:hmpy,:cmcpy,:dd,:dds,:hhpy)"),
         {{"hh", number},

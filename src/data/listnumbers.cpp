@@ -82,13 +82,11 @@ void run(const QString &sql, const Binds &binds = {})
             throw DbError::error(q.lastError(), sql);
         return;
     }
-    if (!q.prepare(sql))
-        throw DbError::error(q.lastError(), sql);
+    SqlEngine::NamedValues values;
     for (const auto &b : binds)
         if (sql.contains(QLatin1Char(':') + b.first))
-            q.bindValue(QLatin1Char(':') + b.first, TNamedQuery::toDbValue(b.second));
-    if (!q.exec())
-        throw DbError::error(q.lastError(), sql);
+            values.insert(QLatin1Char(':') + b.first, TNamedQuery::toDbValue(b.second));
+    SqlEngine::exec(q, sql, values);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "common/apperror.h"
 #include "data/dberror.h"
+#include "data/sqlengine.h"
 #include "text/datetext.h"
 
 #include <QDate>
@@ -66,24 +67,18 @@ void TNamedQuery::bind(const QString &param, const QVariant &value)
     m_binds.insert(key, toDbValue(value));
 }
 
-QSqlQuery TNamedQuery::prepared()
+QSqlQuery TNamedQuery::executed()
 {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(false);
-    if (!q.prepare(m_sql))
-        throw DbError::error(q.lastError());
-    for (auto it = m_binds.cbegin(); it != m_binds.cend(); ++it)
-        q.bindValue(it.key(), it.value());
+    SqlEngine::exec(q, m_sql, m_binds);
     return q;
 }
 
 void TNamedQuery::open()
 {
     close();
-    QSqlQuery q = prepared();
-    if (!q.exec())
-        throw DbError::error(q.lastError());
-    m_model.setQuery(std::move(q));
+    m_model.setQuery(executed());
     m_modelUsed = true;
     if (m_model.lastError().isValid())
         throw DbError::error(m_model.lastError());
@@ -94,8 +89,18 @@ void TNamedQuery::open()
 void TNamedQuery::exec()
 {
     close();
+    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (SqlEngine::isServer(db)) {
+        // One round trip with the values written in (see SqlEngine::exec).
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        SqlEngine::exec(q, m_sql, m_binds);
+        m_rowsAffected = q.numRowsAffected();
+        return;
+    }
+    // The file keeps the statement prepared while its text does not change.
     if (m_execPreparedSql != m_sql || !m_exec.isValid()) {
-        m_exec = QSqlQuery(QSqlDatabase::database(m_connection, false));
+        m_exec = QSqlQuery(db);
         m_execPreparedSql.clear();
         if (!m_exec.prepare(m_sql))
             throw DbError::error(m_exec.lastError());
@@ -200,11 +205,12 @@ QVariant TNamedQuery::value(int row, const QString &column) const
 {
     if (!m_open || row < 0 || row >= m_model.rowCount())
         throw AppError(QStringLiteral("%1: 没有当前记录").arg(m_name));
-    const QSqlRecord rec = m_model.record(row);
-    const int idx = rec.indexOf(column);
+    // The model's record of a row reads every column of it: the one asked
+    // for is read alone.
+    const int idx = m_model.record().indexOf(column);
     if (idx < 0)
         throw AppError(QStringLiteral("%1: 找不到字段“%2”").arg(m_name, column));
-    return rec.value(idx);
+    return m_model.QSqlQueryModel::data(m_model.index(row, idx), Qt::EditRole);
 }
 
 void TResultModel::queryChange()

@@ -85,7 +85,7 @@ public:
     static QVariant toDbValue(const QVariant &value);
 
 private:
-    QSqlQuery prepared();
+    QSqlQuery executed();
 
     QString m_name;
     QString m_connection;

@@ -36,12 +36,11 @@ QSqlQuery query()
 QSqlQuery run(const QString &sql, const QVariantList &values = {})
 {
     QSqlQuery q = query();
-    if (!q.prepare(sql))
-        throw DbError::error(q.lastError(), sql);
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, TNamedQuery::toDbValue(values[i]));
-    if (!q.exec())
-        throw DbError::error(q.lastError());
+    QVariantList stored;
+    stored.reserve(values.size());
+    for (const QVariant &v : values)
+        stored << TNamedQuery::toDbValue(v);
+    SqlEngine::exec(q, sql, stored);
     return q;
 }
 
@@ -68,19 +67,62 @@ void raiseCounter(const QString &lbmc, qint64 number)
     }
 }
 
+const QString kEntryColumns = QStringLiteral("sjxh, lbmc, zt, kpr, kpsj, czy, czsj, yy, glh, dycs, bhmc, nf, yf, je");
+
+QString entryPlaceholders()
+{
+    return QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+}
+
+// A register row's values in the order of kEntryColumns.
+QVariantList entryValues(const Entry &e)
+{
+    return {e.sjxh, e.lbmc, e.state, e.issuer, e.issuedAt, e.changedBy, e.changedAt, e.reason,
+            e.linked.isEmpty() ? QVariant() : QVariant(e.linked), e.prints,
+            e.bhmc.isEmpty() ? QVariant() : QVariant(e.bhmc), e.nf.isEmpty() ? QVariant() : QVariant(e.nf),
+            e.yf.isEmpty() ? QVariant() : QVariant(e.yf), e.je};
+}
+
 void insertRow(const Entry &e)
 {
-    run(QStringLiteral("insert into bciidb(sjxh, lbmc, zt, kpr, kpsj, czy, czsj, yy, glh, dycs, bhmc, nf, yf, je)"
-                       " values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {e.sjxh, e.lbmc, e.state, e.issuer, e.issuedAt, e.changedBy, e.changedAt, e.reason,
-         e.linked.isEmpty() ? QVariant() : QVariant(e.linked), e.prints,
-         e.bhmc.isEmpty() ? QVariant() : QVariant(e.bhmc), e.nf.isEmpty() ? QVariant() : QVariant(e.nf),
-         e.yf.isEmpty() ? QVariant() : QVariant(e.yf), e.je});
+    run(QStringLiteral("insert into bciidb(%1) values%2").arg(kEntryColumns, entryPlaceholders()), entryValues(e));
 }
 
 QString money(double value)
 {
     return QString::number(TDemoDM::money(value), 'f', 2);
+}
+
+// The register's row of a receipt just issued.
+Entry issuedEntry(const ReceiptRow &stored, const QString &state, const QString &linked, const QString &by,
+                  const QString &when)
+{
+    Entry e;
+    e.sjxh = stored.sjxh;
+    e.lbmc = stored.lbmc;
+    e.state = state;
+    e.issuer = e.changedBy = by;
+    e.issuedAt = e.changedAt = when;
+    e.linked = linked;
+    e.je = TDemoDM::money(stored.cost);
+    e.bhmc = stored.bhmc;
+    if (state == kIssued) {
+        // The live receipt of a household's month is unique (index bciidb_live).
+        e.nf = stored.nf;
+        e.yf = stored.yf;
+    }
+    return e;
+}
+
+// What the log says of an issue.
+EventLog::Fields issueFields(const ReceiptRow &stored, const QString &state, const QString &linked)
+{
+    return {{QStringLiteral("state"), state},
+            {QStringLiteral("bhmc"), stored.bhmc},
+            {QStringLiteral("month"), stored.nf + QLatin1Char('-') + stored.yf},
+            {QStringLiteral("cost"), money(stored.cost)},
+            {QStringLiteral("linked"), linked},
+            {EventLog::kDigestField, EventLog::receiptDigest(stored)}};
 }
 
 } // namespace
@@ -144,7 +186,7 @@ void issue(TDemoDM &dm, const ReceiptRow &stored, const QString &state, const QS
     if (number - counter > kMostSkipped)
         throw AppError(QStringLiteral("收据号 %1 比下一个号码 %2 大得太多，请核对收据号。")
                            .arg(stored.sjxh, Serials::SerialText(counter + 1)));
-    for (qint64 n = Serials::ReadCounter(dm, lbmc) + 1; n < number; ++n) {
+    for (qint64 n = counter + 1; n < number; ++n) {
         const QString skipped = Serials::SerialText(n);
         if (registered(skipped, lbmc))
             continue;
@@ -159,30 +201,126 @@ void issue(TDemoDM &dm, const ReceiptRow &stored, const QString &state, const QS
         EventLog::append(dm, EventLog::Kind::kVoid, lbmc, skipped, {{QStringLiteral("reason"), e.reason}});
     }
 
-    Entry e;
-    e.sjxh = stored.sjxh;
-    e.lbmc = lbmc;
-    e.state = state;
-    e.issuer = e.changedBy = op.name;
-    e.issuedAt = e.changedAt = when;
-    e.linked = linked;
-    e.je = TDemoDM::money(stored.cost);
-    e.bhmc = stored.bhmc;
-    if (live) {
-        // The live receipt of a household's month is unique (index bciidb_live).
-        e.nf = stored.nf;
-        e.yf = stored.yf;
-    }
-    insertRow(e);
+    insertRow(issuedEntry(stored, state, linked, op.name, when));
     raiseCounter(lbmc, number);
-    EventLog::append(dm, EventLog::Kind::kIssue, lbmc, stored.sjxh,
-                     {{QStringLiteral("state"), state},
-                      {QStringLiteral("bhmc"), stored.bhmc},
-                      {QStringLiteral("month"), stored.nf + QLatin1Char('-') + stored.yf},
-                      {QStringLiteral("cost"), money(stored.cost)},
-                      {QStringLiteral("linked"), linked},
-                      {EventLog::kDigestField, EventLog::receiptDigest(stored)}});
+    EventLog::append(dm, EventLog::Kind::kIssue, lbmc, stored.sjxh, issueFields(stored, state, linked));
     tx.commit();
+}
+
+struct Batch::Category
+{
+    QString name;                  // as the first receipt of the batch spells it
+    qint64 next = 0;               // the lowest number not yet looked at
+    qint64 taken = 0;              // the highest number taken (0: none)
+    qint64 issued = 0;             // the highest number issued (0: none)
+    QSet<QString> registered;      // numbers above the counter in the register
+    QSet<QString> pending;         // taken, not yet issued
+};
+
+Batch::Batch(TDemoDM &dm)
+    : m_dm(dm), m_log(std::make_unique<EventLog::Appender>(connection(), Operators::current().name))
+{
+}
+
+Batch::~Batch() = default;
+
+QString Batch::monthKey(const QString &lbmc, const QString &nf, const QString &yf)
+{
+    return lbmc.toCaseFolded() + QLatin1Char('\n') + nf + QLatin1Char('\n') + yf;
+}
+
+Batch::Category &Batch::category(const QString &lbmc)
+{
+    std::shared_ptr<Category> &c = m_categories[lbmc.toCaseFolded()];
+    if (!c) {
+        c = std::make_shared<Category>();
+        c->name = lbmc;
+        const qint64 counter = Serials::ReadCounter(m_dm, lbmc);
+        c->next = counter + 1;
+        // Numbers above the counter are registered only by a restore's
+        // losses or an issue that skipped: few, read once.
+        QSqlQuery q = run(QStringLiteral("select sjxh from bciidb where lbmc = ? and sjxh > ?"),
+                          {lbmc, Serials::SerialText(counter)});
+        while (q.next())
+            c->registered.insert(q.value(0).toString());
+    }
+    return *c;
+}
+
+std::optional<QString> Batch::liveNumber(const QString &lbmc, const QString &bhmc, const QString &nf, const QString &yf)
+{
+    const QString month = monthKey(lbmc, nf, yf);
+    auto it = m_live.find(month);
+    if (it == m_live.end()) {
+        it = m_live.insert(month, {});
+        QSqlQuery q = run(QStringLiteral("select bhmc, sjxh from bciidb where lbmc = ? and nf = ? and yf = ? and zt = ?"),
+                          {lbmc, nf, yf, kIssued});
+        while (q.next())
+            it->insert(q.value(0).toString().toCaseFolded(), {q.value(0).toString(), q.value(1).toString()});
+    }
+    // Case-folded for the look-up; a name that differs from the stored one
+    // other than in case is one the engine compares in its own way.
+    const auto found = it->values(bhmc.toCaseFolded());
+    for (const auto &[stored, sjxh] : found)
+        if (stored == bhmc)
+            return sjxh;
+    if (!found.isEmpty())
+        return NumberRegister::liveNumber(m_dm, lbmc, bhmc, nf, yf);
+    return std::nullopt;
+}
+
+QString Batch::take(const ReceiptRow &row)
+{
+    if (liveNumber(row.lbmc, row.bhmc, row.nf, row.yf))
+        throw AppError(periodTakenText(row.bhmc, row.nf, row.yf));
+    Category &c = category(row.lbmc);
+    for (;; ++c.next) {
+        const QString text = Serials::SerialText(c.next);
+        if (text.isEmpty())
+            throw AppError(Serials::kSerialsUsedUp);
+        if (c.registered.contains(text))
+            continue;
+        c.taken = c.next++;
+        c.pending.insert(text);
+        m_live[monthKey(row.lbmc, row.nf, row.yf)].insert(row.bhmc.toCaseFolded(), {row.bhmc, text});
+        return text;
+    }
+}
+
+void Batch::issueAll(const QList<ReceiptRow> &stored)
+{
+    if (stored.isEmpty())
+        return;
+    const QString by = Operators::current().name;
+    const QString when = now();
+    QVariantList values;
+    QList<EventLog::Appender::Item> log;
+    for (const ReceiptRow &r : stored) {
+        Category &c = category(r.lbmc);
+        if (!c.pending.remove(r.sjxh))
+            throw AppError(QStringLiteral("收据号 %1 不是本次出账取得的号码。").arg(r.sjxh));
+        c.issued = std::max(c.issued, Serials::SerialNumber(r.sjxh));
+        const Entry e = issuedEntry(r, kIssued, QString(), by, when);
+        for (const QVariant &v : entryValues(e))
+            values << TNamedQuery::toDbValue(v);
+        log.append({EventLog::Kind::kIssue, r.lbmc, r.sjxh, issueFields(r, kIssued, QString())});
+    }
+    QSqlQuery q = query();
+    SqlEngine::exec(q,
+                    QStringLiteral("insert into bciidb(%1) values %2")
+                        .arg(kEntryColumns, QStringList(stored.size(), entryPlaceholders()).join(QStringLiteral(", "))),
+                    values);
+    m_log->addAll(log);
+}
+
+void Batch::finish()
+{
+    for (const std::shared_ptr<Category> &c : std::as_const(m_categories)) {
+        if (!c->pending.isEmpty())
+            throw AppError(QStringLiteral("取得的收据号 %1 没有登记。").arg(c->pending.values().join(QLatin1Char(' '))));
+        if (c->issued > 0)
+            raiseCounter(c->name, c->issued);
+    }
 }
 
 void markSaveKey(TDemoDM &dm, const QString &sjxh, const QString &lbmc, const QString &key)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "data/eventlog.h"
 #include "data/receiptrow.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class TDemoDM;
@@ -65,6 +68,45 @@ QString periodTakenText(const QString &bhmc, const QString &nf, const QString &y
 // live receipt of that category and month: the database refuses it too.
 // Runs inside the caller's transaction.
 void issue(TDemoDM &dm, const ReceiptRow &stored, const QString &state = kIssued, const QString &linked = {});
+
+// The numbers of many new live receipts issued in one writing transaction
+// (a billing run), with what issue() would ask the register for each
+// receipt read once for all of them: the category's counter and the numbers
+// registered above it, the month's live receipts, the log's last row. The
+// caller's transaction holds the writers' turn, so nothing of that changes
+// underneath; the counter is raised once, by finish(), before the commit.
+// The register's unique keys refuse, as ever, what this would let through.
+class Batch
+{
+public:
+    explicit Batch(TDemoDM &dm);   // inside the caller's writing transaction
+    ~Batch();
+    Batch(const Batch &) = delete;
+    Batch &operator=(const Batch &) = delete;
+
+    // As liveNumber(), counting the receipts this batch took numbers for.
+    std::optional<QString> liveNumber(const QString &lbmc, const QString &bhmc, const QString &nf, const QString &yf);
+    // The category's next number that is not registered (Serials::FreeSerial)
+    // for the live receipt `row` is about to be: from now on the batch counts
+    // the household's month as taken. Throws AppError when it is taken.
+    QString take(const ReceiptRow &row);
+    // As issue(stored) of each of these live receipts, stored with the
+    // numbers take() gave, in the order taken.
+    void issueAll(const QList<ReceiptRow> &stored);
+    // Raises the counters to the numbers issued.
+    void finish();
+
+private:
+    struct Category;
+    Category &category(const QString &lbmc);
+    static QString monthKey(const QString &lbmc, const QString &nf, const QString &yf);
+    TDemoDM &m_dm;
+    std::unique_ptr<EventLog::Appender> m_log;
+    QHash<QString, std::shared_ptr<Category>> m_categories;   // by case-folded name
+    // The live receipts of a month, read once: by category and month, then
+    // by case-folded household.
+    QHash<QString, QMultiHash<QString, std::pair<QString, QString>>> m_live;
+};
 
 // A save's key (made by its desk before the commit) on the number it
 // issued, inside the save's transaction: it is committed with the receipt

@@ -2,6 +2,7 @@
 
 #include "data/dataevents.h"
 #include "data/dberror.h"
+#include "data/sqlengine.h"
 #include "data/demodm.h"
 #include "data/eventlog.h"
 #include "data/operators.h"
@@ -23,12 +24,7 @@ QSqlDatabase connection()
 QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
     QSqlQuery q(db);
-    if (!q.prepare(sql))
-        throw DbError::error(q.lastError(), sql);
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
-        throw DbError::error(q.lastError());
+    SqlEngine::exec(q, sql, values);
     return q;
 }
 

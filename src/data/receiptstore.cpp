@@ -6,6 +6,10 @@
 #include "data/listnumbers.h"
 #include "data/operators.h"
 #include "data/receiptcolumns.h"
+#include "data/sqlengine.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace Receipts {
 
@@ -44,6 +48,52 @@ void insert(TDemoDM &dm, const ReceiptRow &row)
         if (!(c.use & ReceiptColumns::Key))
             q.bind(c.name, ReceiptColumns::boundValue(row, c));
     q.exec();
+}
+
+QList<ReceiptRow> insertAll(TDemoDM &dm, const QList<ReceiptRow> &rows)
+{
+    Q_UNUSED(dm);
+    if (rows.isEmpty())
+        return {};
+    QStringList columns;
+    QList<const ReceiptColumns::Column *> stored;
+    for (const ReceiptColumns::Column &c : ReceiptColumns::all())
+        if (!(c.use & ReceiptColumns::Key)) {
+            columns << c.name;
+            stored << &c;
+        }
+    const QString one = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    QVariantList values;
+    values.reserve(rows.size() * columns.size());
+    for (const ReceiptRow &row : rows)
+        for (const ReceiptColumns::Column *c : stored)
+            values << TNamedQuery::toDbValue(ReceiptColumns::boundValue(row, *c));
+    // Both engines give back what they stored, keys included.
+    QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName, false));
+    q.setForwardOnly(true);
+    SqlEngine::exec(q,
+                    QStringLiteral("insert into %1(%2) values %3 returning *")
+                        .arg(kCurrentTable, columns.join(QLatin1Char(',')), QStringList(rows.size(), one).join(QLatin1Char(','))),
+                    values);
+    const QSqlRecord rec = q.record();
+    QList<int> at;
+    for (const ReceiptColumns::Column &c : ReceiptColumns::all())
+        at << rec.indexOf(c.name);
+    QHash<QString, ReceiptRow> bySerial;
+    while (q.next()) {
+        ReceiptRow row;
+        for (qsizetype i = 0; i < ReceiptColumns::all().size(); ++i)
+            ReceiptColumns::setValue(row, ReceiptColumns::all()[i], q.value(at[i]));
+        bySerial.insert(row.sjxh, row);
+    }
+    QList<ReceiptRow> out;
+    for (const ReceiptRow &row : rows) {
+        const auto it = bySerial.constFind(row.sjxh);
+        if (it == bySerial.cend())
+            throw AppError(QStringLiteral("收据 %1 保存后没有读回。").arg(row.sjxh));
+        out << *it;
+    }
+    return out;
 }
 
 int update(TDemoDM &dm, const ReceiptRow &row)

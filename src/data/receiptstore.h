@@ -22,6 +22,10 @@ enum class Table { Current, History, Deleted };
 
 // Stores a new current receipt (every column but the key).
 void insert(TDemoDM &dm, const ReceiptRow &row);
+// Stores new current receipts in one statement and gives them back as
+// stored (with their keys), in the order given. Groups of
+// SqlEngine::rowsPerInsert() rows are the engine's best.
+QList<ReceiptRow> insertAll(TDemoDM &dm, const QList<ReceiptRow> &rows);
 // Rewrites the updatable columns of the current receipt with the row's
 // number and category; returns how many receipts that changed (0 when it
 // is gone).

@@ -8,6 +8,7 @@
 #include "data/serials.h"
 #include "data/sqlportable.h"
 #include "data/dberror.h"
+#include "data/sqlengine.h"
 #include "text/datetext.h"
 #include "text/numtext.h"
 
@@ -24,12 +25,7 @@ QSqlQuery run(const QString &sql, const QVariantList &values = {})
 {
     QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName, false));
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw DbError::error(q.lastError(), sql);
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
-        throw DbError::error(q.lastError());
+    SqlEngine::exec(q, sql, values);
     return q;
 }
 

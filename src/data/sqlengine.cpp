@@ -1,10 +1,16 @@
 #include "data/sqlengine.h"
 
+#include "common/apperror.h"
 #include "data/dberror.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QTime>
 
 namespace SqlEngine {
 
@@ -207,6 +213,169 @@ QString describeSessions(const QList<Session> &sessions)
     for (const Session &s : sessions)
         lines << QStringLiteral("%1（%2，%3 起）").arg(s.user, s.address, s.since);
     return lines.join(QLatin1Char('\n'));
+}
+
+namespace {
+
+// What the driver binds as NULL: no value, or a null text, date or time.
+bool isNullValue(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString().isNull();
+    case QMetaType::QByteArray:
+        return v.toByteArray().isNull();
+    case QMetaType::QDate:
+        return v.toDate().isNull();
+    case QMetaType::QTime:
+        return v.toTime().isNull();
+    case QMetaType::QDateTime:
+        return v.toDateTime().isNull();
+    default:
+        return false;
+    }
+}
+
+// One value as a literal of the statement. Numbers and truth values are
+// written as quoted text, so that the server gives them the type of where
+// they stand, as it gives a parameter its type: 2024 compared with a text
+// column is '2024', as it was when bound.
+QString literal(const QSqlDriver *driver, const QVariant &value)
+{
+    if (isNullValue(value))
+        return QStringLiteral("NULL");
+    switch (value.typeId()) {
+    case QMetaType::QByteArray:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime: {
+        QSqlField f(QString(), value.metaType());
+        f.setValue(value);
+        return driver->formatValue(f);
+    }
+    default:
+        break;
+    }
+    QSqlField f(QString(), QMetaType(QMetaType::QString));
+    // Numbers in their shortest exact form.
+    f.setValue(value.typeId() == QMetaType::Bool ? QString::fromLatin1(value.toBool() ? "true" : "false")
+                                                 : value.toString());
+    return driver->formatValue(f);
+}
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// The end of a quoted stretch that starts at `from` (just after its opening
+// quote); a doubled quote is one quote of the text.
+qsizetype quotedEnd(const QString &sql, qsizetype from, QChar quote)
+{
+    for (qsizetype i = from; i < sql.size(); ++i) {
+        if (sql[i] != quote)
+            continue;
+        if (i + 1 < sql.size() && sql[i + 1] == quote) {
+            ++i;
+            continue;
+        }
+        return i + 1;
+    }
+    return sql.size();
+}
+
+} // namespace
+
+int rowsPerInsert(const QSqlDatabase &db)
+{
+    return isServer(db) ? 100 : 1;
+}
+
+QString withValues(const QSqlDriver *driver, const QString &sql, const QVariantList &positional, const NamedValues &named)
+{
+    QString out;
+    out.reserve(sql.size() + 16 * (positional.size() + named.size()));
+    qsizetype next = 0;   // the next positional value
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    while (i < n) {
+        const QChar c = sql[i];
+        qsizetype end = i + 1;
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            end = quotedEnd(sql, i + 1, c);
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            end = sql.indexOf(QLatin1Char('\n'), i);
+            end = end < 0 ? n : end;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            end = sql.indexOf(QLatin1String("*/"), i + 2);
+            end = end < 0 ? n : end + 2;
+        } else if (c == QLatin1Char('$') && (i == 0 || !isNameChar(sql[i - 1]))) {
+            // $tag$ … $tag$ (a bare $1 is not a quote)
+            qsizetype t = i + 1;
+            while (t < n && (sql[t].isLetter() || sql[t] == QLatin1Char('_') || (t > i + 1 && sql[t].isDigit())))
+                ++t;
+            if (t < n && sql[t] == QLatin1Char('$')) {
+                const QString tag = sql.mid(i, t - i + 1);
+                const qsizetype close = sql.indexOf(tag, t + 1);
+                end = close < 0 ? n : close + tag.size();
+            }
+        } else if (c == QLatin1Char('?')) {
+            if (next >= positional.size())
+                throw AppError(QStringLiteral("语句中的参数多于给出的值：%1").arg(sql));
+            out += literal(driver, positional[next++]);
+            i = end;
+            continue;
+        } else if (c == QLatin1Char(':') && i + 1 < n && isNameChar(sql[i + 1])
+                   && (i == 0 || sql[i - 1] != QLatin1Char(':'))) {
+            qsizetype e = i + 1;
+            while (e < n && isNameChar(sql[e]))
+                ++e;
+            const QString name = sql.mid(i, e - i);
+            const auto it = named.constFind(name);
+            if (it == named.cend())
+                throw AppError(QStringLiteral("语句中的参数 %1 没有值：%2").arg(name, sql));
+            out += literal(driver, it.value());
+            i = e;
+            continue;
+        }
+        out += QStringView(sql).mid(i, end - i);
+        i = end;
+    }
+    return out;
+}
+
+void exec(QSqlQuery &q, const QString &sql, const QVariantList &values)
+{
+    const QSqlDriver *driver = q.driver();
+    if (driver && driver->dbmsType() == QSqlDriver::PostgreSQL) {
+        if (!q.exec(withValues(driver, sql, values)))
+            throw DbError::error(q.lastError(), sql);
+        return;
+    }
+    if (!q.prepare(sql))
+        throw DbError::error(q.lastError(), sql);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        q.bindValue(int(i), values[i]);
+    if (!q.exec())
+        throw DbError::error(q.lastError(), sql);
+}
+
+void exec(QSqlQuery &q, const QString &sql, const NamedValues &values)
+{
+    const QSqlDriver *driver = q.driver();
+    if (driver && driver->dbmsType() == QSqlDriver::PostgreSQL) {
+        if (!q.exec(withValues(driver, sql, {}, values)))
+            throw DbError::error(q.lastError(), sql);
+        return;
+    }
+    if (!q.prepare(sql))
+        throw DbError::error(q.lastError(), sql);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        q.bindValue(it.key(), it.value());
+    if (!q.exec())
+        throw DbError::error(q.lastError(), sql);
 }
 
 } // namespace SqlEngine

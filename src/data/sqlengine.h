@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+class QSqlDriver;
+class QSqlQuery;
 
 // The few places where the two database engines differ. Every statement of
 // the program is written in a spelling both SQLite and PostgreSQL accept;
@@ -15,7 +20,8 @@
 // - the list of tables (sqlite_master / information_schema);
 // - the start of a writing transaction (BEGIN IMMEDIATE / BEGIN);
 // - the wait for a lock (busy timeout / lock_timeout);
-// - the integrity check (the file's own check / none on a server).
+// - the integrity check (the file's own check / none on a server);
+// - how a statement with values goes to the engine (exec()).
 namespace SqlEngine {
 
 enum class Kind { SQLite, PostgreSQL };
@@ -70,6 +76,35 @@ bool isConnectionLost(const QSqlError &error);
 // Whether an error is a unique-constraint violation (two desks wrote the
 // same key: the second is refused).
 bool isUniqueViolation(const QSqlError &error);
+
+// Runs a statement with its values, given by position ("?") or by name
+// (":name", the keys carrying their colon; a name may occur more than once,
+// a value whose name the statement lacks is not used). The caller's query
+// keeps its forward-only setting and, afterwards, the result.
+//
+// SQLite prepares the statement and binds the values. The server's driver
+// would make a prepared statement three round trips (PREPARE, EXECUTE with
+// the values formatted into its text, DEALLOCATE): there the values are
+// written into the statement, formatted by the driver as it formats them
+// for EXECUTE and as literals that take their type from where they stand
+// (as a parameter does), and the statement goes in one round trip.
+// Throws AppError (DbError) with the engine's text when the statement fails.
+using NamedValues = QHash<QString, QVariant>;
+void exec(QSqlQuery &q, const QString &sql, const QVariantList &values);
+void exec(QSqlQuery &q, const QString &sql, const NamedValues &values);
+
+// The statement with its values written in, as exec() sends it to the
+// server. Placeholders inside quoted text, quoted names, comments and
+// dollar-quoted bodies are left alone, as is the server's "::" cast.
+// Throws AppError for a placeholder without a value.
+QString withValues(const QSqlDriver *driver, const QString &sql, const QVariantList &positional,
+                   const NamedValues &named = {});
+
+// How many rows one INSERT of many rows should carry (a billing run's
+// receipts): the server takes a group of rows in one round trip, where the
+// file is faster one row at a time (its driver looks each of a statement's
+// values up by position, so a long statement costs more than its rows).
+int rowsPerInsert(const QSqlDatabase &db);
 
 // The other desks connected to the same server database (this program's
 // sessions other than the caller's): who, from where, since when, as the

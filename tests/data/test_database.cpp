@@ -8,6 +8,7 @@
 #include "data/passwords.h"
 #include "data/schema.h"
 #include "data/serials.h"
+#include "data/sqlengine.h"
 #include "faulttrigger.h"
 #include "pgtestserver.h"
 #include "login/formdl.h"
@@ -24,6 +25,7 @@
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -149,6 +151,122 @@ private slots:
         QCOMPARE(count(QStringLiteral("select max(pxxh) as expr1001 from P_ORDERD")), 0);
         QCOMPARE(Serials::ReadCounter(dm, QStringLiteral("没有这个类别")), 0);
         QCOMPARE(Serials::NextReceiptSerial(dm, QStringLiteral("没有这个类别")), QStringLiteral("00000001"));
+    }
+
+    // A statement's values are written into its text for the server: only
+    // its placeholders are replaced, never what quotes, comments or casts
+    // hold, and each value is one literal however it is spelled.
+    void valuesAreWrittenOnlyWherePlaceholdersStand_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("positional");
+        QTest::addColumn<QVariantMap>("named");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("quoted ?") << "select '?', ?" << QVariantList{5} << QVariantMap{} << "select '?', '5'";
+        QTest::newRow("doubled quote") << "select 'it''s ?' || ?" << QVariantList{QStringLiteral("x")} << QVariantMap{}
+                                       << "select 'it''s ?' || 'x'";
+        QTest::newRow("quoted name") << "select \"a?b\" from t where c = ?" << QVariantList{1} << QVariantMap{}
+                                     << "select \"a?b\" from t where c = '1'";
+        QTest::newRow("line comment") << "select ? -- why?\n, ?" << QVariantList{1, 2} << QVariantMap{}
+                                      << "select '1' -- why?\n, '2'";
+        QTest::newRow("block comment") << "/* :x */ select :x" << QVariantList{} << QVariantMap{{":x", 7}}
+                                       << "/* :x */ select '7'";
+        QTest::newRow("cast") << "select :v::text, a::int from t" << QVariantList{} << QVariantMap{{":v", 3}}
+                              << "select '3'::text, a::int from t";
+        QTest::newRow("dollar quote") << "do $$ begin perform ':a ?'; end $$; select :a" << QVariantList{}
+                                      << QVariantMap{{":a", 1}} << "do $$ begin perform ':a ?'; end $$; select '1'";
+        QTest::newRow("tagged dollar quote") << "select $t$ ? $t$, ?" << QVariantList{2} << QVariantMap{}
+                                             << "select $t$ ? $t$, '2'";
+        QTest::newRow("name twice") << "select :n, :n2, :n" << QVariantList{} << QVariantMap{{":n", 1}, {":n2", 2}}
+                                    << "select '1', '2', '1'";
+        QTest::newRow("value with marks") << "select ?, ?" << QVariantList{QStringLiteral("a?b"), QStringLiteral(":x'")}
+                                          << QVariantMap{} << "select 'a?b', ':x'''";
+        QTest::newRow("null") << "select ?, ?" << QVariantList{QVariant(), QVariant(QString())} << QVariantMap{}
+                              << "select NULL, NULL";
+        QTest::newRow("numbers") << "select ?, ?, ?" << QVariantList{0.1, qint64(9007199254740993LL), -0.005}
+                                 << QVariantMap{} << "select '0.1', '9007199254740993', '-0.005'";
+    }
+
+    void valuesAreWrittenOnlyWherePlaceholdersStand()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, positional);
+        QFETCH(QVariantMap, named);
+        QFETCH(QString, expected);
+        TestDatabase db;
+        SqlEngine::NamedValues values;
+        for (auto it = named.cbegin(); it != named.cend(); ++it)
+            values.insert(it.key(), it.value());
+        const QSqlDriver *driver = QSqlDatabase::database(TDemoDM::kConnectionName, false).driver();
+        QCOMPARE(SqlEngine::withValues(driver, sql, positional, values), expected);
+    }
+
+    void placeholderWithoutValueIsRefused()
+    {
+        TestDatabase db;
+        const QSqlDriver *driver = QSqlDatabase::database(TDemoDM::kConnectionName, false).driver();
+        QVERIFY_THROWS_EXCEPTION(AppError, SqlEngine::withValues(driver, QStringLiteral("select ?, ?"), {1}));
+        QVERIFY_THROWS_EXCEPTION(AppError, SqlEngine::withValues(driver, QStringLiteral("select :a"), {}, {{":b", 1}}));
+    }
+
+    // A value goes to the engine as it went bound apart from the statement:
+    // the same row stored, the same rows found, whatever its type and column.
+    void valuesWrittenInActAsBoundValues_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("quote") << "t" << QVariant(QStringLiteral("O'Brien"));
+        QTest::newRow("backslash") << "t" << QVariant(QStringLiteral("a\\b\\'"));
+        QTest::newRow("marks") << "t" << QVariant(QStringLiteral("? :x $$ -- /*"));
+        QTest::newRow("chinese") << "t" << QVariant(QStringLiteral("阳光小区 3-101"));
+        QTest::newRow("empty") << "t" << QVariant(QStringLiteral(""));
+        QTest::newRow("null text") << "t" << QVariant(QString());
+        QTest::newRow("number into text") << "t" << QVariant(2024);
+        QTest::newRow("cents") << "n" << QVariant(0.1);
+        QTest::newRow("large amount") << "n" << QVariant(123456789012.34);
+        QTest::newRow("negative") << "n" << QVariant(-0.005);
+        QTest::newRow("text into number") << "n" << QVariant(QStringLiteral("12.50"));
+        QTest::newRow("integer") << "i" << QVariant(qint64(2147483647));
+        QTest::newRow("no value") << "i" << QVariant();
+    }
+
+    void valuesWrittenInActAsBoundValues()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        TestDatabase db;
+        QSqlDatabase c = QSqlDatabase::database(TDemoDM::kConnectionName, false);
+        const SqlEngine::Kind kind = SqlEngine::of(c);
+        QSqlQuery q(c);
+        QVERIFY2(q.exec(SqlEngine::ddl(kind, QStringLiteral("CREATE TABLE vals (k INTEGER, t TEXT COLLATE NOCASE, n REAL, i INTEGER)"))),
+                 qPrintable(q.lastError().text()));
+        QString insert = QStringLiteral("insert into vals(k, %1) values(?, ?)").arg(column);
+        // The driver's own binding: prepared, the values apart.
+        QVERIFY(q.prepare(insert));
+        q.bindValue(0, 1);
+        q.bindValue(1, value);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        SqlEngine::exec(q, insert, QVariantList{2, value});
+        SqlEngine::exec(q, insert.replace(QLatin1String("(?, ?)"), QLatin1String("(:k, :v)")),
+                        SqlEngine::NamedValues{{QStringLiteral(":k"), 3}, {QStringLiteral(":v"), value}});
+        QVERIFY(q.exec(QStringLiteral("select k, %1 from vals order by k").arg(column)));
+        QVariantList stored;
+        while (q.next())
+            stored << q.value(1);
+        QCOMPARE(stored.size(), 3);
+        QCOMPARE(stored[1], stored[0]);
+        QCOMPARE(stored[2], stored[0]);
+        // And found by it alike.
+        const QString find = QStringLiteral("select count(*) from vals where %1 = ?").arg(column);
+        QVERIFY(q.prepare(find));
+        q.bindValue(0, value);
+        QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
+        const qint64 bound = q.value(0).toLongLong();
+        SqlEngine::exec(q, find, QVariantList{value});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toLongLong(), bound);
+        const bool isNull = !value.isValid() || (value.typeId() == QMetaType::QString && value.toString().isNull());
+        QCOMPARE(bound, isNull ? 0 : 3);
     }
 
     void datesCompareWhetherBoundAsDateOrDateTime()

@@ -110,6 +110,82 @@ private slots:
         QVERIFY(EventLog::checkChain(DemoDM()).ok);
     }
 
+    // A billing run reads the register once and stores its receipts in
+    // groups: the numbers still go 1, 2, 3 ... past any number registered
+    // already, each receipt has its register row (with the digest of the
+    // receipt as stored) and its log row, and the counter ends at the last.
+    void billingRunIssuesNumbersAsSavesDo()
+    {
+        TestDatabase db;
+        threeBills();
+        // A number above the counter that a file from before the register
+        // holds: never given again.
+        TestSql::exec(QStringLiteral("insert into bciidb(sjxh, lbmc, zt) values('00000005', :lbmc, :zt)"),
+                      {{"lbmc", kCat}, {"zt", NumberRegister::kVoided}});
+        QList<ReceiptRow> bills;
+        for (int i = 1; i <= 250; ++i)
+            bills << bill(QStringLiteral("住户%1").arg(i), QStringLiteral("04"), i + 0.5);
+        AsOperator op(QStringLiteral("甲"));
+        const QStringList serials = Billing::storeBills(DemoDM(), bills);
+        QCOMPARE(serials.size(), 250);
+        QCOMPARE(serials.first(), QStringLiteral("00000004"));
+        QCOMPARE(serials[1], QStringLiteral("00000006"));
+        QCOMPARE(serials.last(), QStringLiteral("00000254"));
+        QCOMPARE(Serials::ReadCounter(DemoDM(), kCat), 254);
+        for (int i = 0; i < serials.size(); ++i) {
+            const std::optional<ReceiptRow> stored = Receipts::load(DemoDM(), serials[i], kCat);
+            QVERIFY(stored);
+            QCOMPARE(stored->bhmc, bills[i].bhmc);
+            QCOMPARE(stored->cost, bills[i].cost);
+            QCOMPARE(NumberRegister::liveNumber(DemoDM(), kCat, bills[i].bhmc, QStringLiteral("2024"), QStringLiteral("04")),
+                     std::optional<QString>(serials[i]));
+        }
+        QCOMPARE(count("select count(*) from bciidb where zt = '已开' and nf = '2024' and yf = '04'"), 250);
+        QCOMPARE(count("select count(*) from czrzb where lx = '开票'"), 253);
+        // Every receipt's log row carries the digest of the receipt as stored.
+        QVERIFY(EventLog::checkChain(DemoDM()).ok);
+        QCOMPARE(count("select count(*) from czrzb l join P_ORDERD r on r.sjxh = l.sjxh where l.lx = '开票'"), 253);
+        for (const QString &sjxh : {serials.first(), serials[137], serials.last()}) {
+            const QString content = TestSql::value(QStringLiteral("select nr from czrzb where lx = '开票' and sjxh = :s"),
+                                                   {{"s", sjxh}}).toString();
+            QCOMPARE(EventLog::field(content, EventLog::kDigestField),
+                     EventLog::receiptDigest(*Receipts::load(DemoDM(), sjxh, kCat)));
+        }
+        // The next save goes on from there.
+        QCOMPARE(Serials::FreeSerial(DemoDM(), kCat), QStringLiteral("00000255"));
+    }
+
+    // A run that bills a household twice for one month, or one billed
+    // already, stores nothing at all.
+    void billingRunWithATakenMonthStoresNothing_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::newRow("twice in the run") << QStringLiteral("住户1");
+        QTest::newRow("billed before") << QStringLiteral("张三");
+    }
+
+    void billingRunWithATakenMonthStoresNothing()
+    {
+        QFETCH(QString, second);
+        TestDatabase db;
+        threeBills();
+        const QString before = EngineSql::contents(kBookTables);
+        QList<ReceiptRow> bills;
+        for (int i = 1; i <= 150; ++i)
+            bills << bill(QStringLiteral("住户%1").arg(i), QStringLiteral("03"), 1);
+        bills.insert(120, bill(second, QStringLiteral("03"), 2));
+        AsOperator op(QStringLiteral("甲"));
+        QString refused;
+        try {
+            Billing::storeBills(DemoDM(), bills);
+        } catch (const AppError &e) {
+            refused = e.message();
+        }
+        QVERIFY2(refused.startsWith(NumberRegister::periodTakenText(second, QStringLiteral("2024"), QStringLiteral("03"))),
+                 qPrintable(refused));
+        QCOMPARE(EngineSql::contents(kBookTables), before);
+    }
+
     // Every refusal leaves the whole book byte for byte as it was.
     void refusalsChangeNothing_data()
     {
