@@ -35,11 +35,10 @@ std::optional<Fees> rememberedFees(TDemoDM &dm, const QString &name)
 
 void rememberFees(TDemoDM &dm, const QString &name, const Fees &fees)
 {
-    const bool exists = rememberedFees(dm, name).has_value();
+    // A household met before (the usual case) in one statement.
     const TNamedQuery::Binds binds{{"hm", name}, {"kdf", fees.other}, {"hzf", fees.rent}};
-    if (exists)
-        dm.qins.run(QStringLiteral("update kdfb set kdf= :kdf,hzf= :hzf where hm= :hm "), binds);
-    else
+    dm.qins.run(QStringLiteral("update kdfb set kdf= :kdf,hzf= :hzf where hm= :hm "), binds);
+    if (dm.qins.rowsAffected() == 0)
         dm.qins.run(QStringLiteral("insert into kdfb(hm,kdf,hzf) values(:hm,:kdf,:hzf)"), binds);
 }
 

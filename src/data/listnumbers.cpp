@@ -51,17 +51,12 @@ QString createStatement(const QString &table)
         .arg(table);
 }
 
-// Empties a table of the connection's own for a new result: on PostgreSQL
-// by TRUNCATE, as its temporary tables are never vacuumed and deleted rows
-// would pile up, its index of the numbers dropped until the table is
-// filled (indexNumbers); SQLite empties a table as a whole for a DELETE
-// without a condition.
+// Empties a table of the connection's own for a new result on SQLite,
+// which empties a table as a whole for a DELETE without a condition (the
+// server truncates it instead, see numberHistory: its temporary tables are
+// never vacuumed and deleted rows would pile up).
 QString clearStatement(const QString &table)
 {
-    if (isServer(connection()))
-        return QStringLiteral("do $$ begin if to_regclass('pg_temp.%1_xh') is not null then drop index pg_temp.%1_xh; end if;"
-                              " truncate table %1; end $$")
-            .arg(table);
     return QStringLiteral("delete from %1").arg(table);
 }
 
@@ -104,36 +99,57 @@ void ensureHistoryTable()
 Result numberHistory(const QString &condition, const QString &order, const Binds &binds)
 {
     const int next = 1 - current;
-    run(createStatement(kTables[next]));
-    run(clearStatement(kTables[next]));
-    // The engine numbers the result as it reads it, in one statement;
-    // nothing of the result passes through the program. SQLite gives a row
-    // stored without its key the key after the largest one: into the
-    // emptied table the rows of the result get 1, 2, 3 ... in the order
-    // they are read, at a quarter of the cost of row_number() there (a
-    // million rows: 0.3 s against 1.2 s). On the server row_number() over
-    // a frame of rows: the default frame compares every row's order keys
-    // with the last one's to find its peers, which row_number() never needs.
-    if (isServer(connection())) {
-        run(QStringLiteral("insert into %1(xh, iid, amount)"
-                           " select row_number() over (order by %2 rows unbounded preceding), iid, cost from %3 where %4")
-                .arg(kTables[next], order, QStringLiteral("P_ORDERDBAK"), condition),
-            binds);
-        run(QStringLiteral("create unique index %1_xh on %1 (xh)").arg(kTables[next]));
-    } else {
-        run(QStringLiteral("insert into %1(iid, amount) select iid, cost from %3 where %4 order by %2")
-                .arg(kTables[next], order, QStringLiteral("P_ORDERDBAK"), condition),
-            binds);
-    }
-    // Count and total of exactly the rows numbered.
+    const QString &table = kTables[next];
     Result result;
-    QSqlQuery q = statement();
-    const QString sql = QStringLiteral("select count(*), sum(amount) from %1").arg(kTables[next]);
-    if (!q.exec(sql))
-        throw DbError::error(q.lastError(), sql);
-    if (q.next()) {
-        result.count = q.value(0).toLongLong();
-        result.total = q.value(1).toDouble();
+    // The engine numbers the result as it reads it, in one statement;
+    // nothing of the result passes through the program. The count and
+    // total are those of exactly the rows numbered.
+    if (isServer(connection())) {
+        // The table made, or emptied (its index of the numbers dropped until
+        // it is filled), in one go. On the server row_number() over a frame
+        // of rows: the default frame compares every row's order keys with
+        // the last one's to find its peers, which row_number() never needs.
+        // The insert gives the count and total of what it wrote, so the
+        // rows are not read a second time.
+        run(QStringLiteral("do $$ begin if to_regclass('pg_temp.%1') is null then"
+                           " create temp table %1 (xh integer not null, iid bigint not null, amount numeric);"
+                           " else if to_regclass('pg_temp.%1_xh') is not null then drop index pg_temp.%1_xh; end if;"
+                           " truncate table %1; end if; end $$")
+                .arg(table));
+        QSqlQuery q = statement();
+        SqlEngine::NamedValues values;
+        for (const auto &b : binds)
+            if (condition.contains(QLatin1Char(':') + b.first))
+                values.insert(QLatin1Char(':') + b.first, TNamedQuery::toDbValue(b.second));
+        SqlEngine::exec(q,
+                        QStringLiteral("with numbered as (insert into %1(xh, iid, amount)"
+                                       " select row_number() over (order by %2 rows unbounded preceding), iid, cost from %3 where %4"
+                                       " returning amount) select count(*), sum(amount) from numbered")
+                            .arg(table, order, QStringLiteral("P_ORDERDBAK"), condition),
+                        values);
+        if (q.next()) {
+            result.count = q.value(0).toLongLong();
+            result.total = q.value(1).toDouble();
+        }
+        run(QStringLiteral("create unique index %1_xh on %1 (xh)").arg(table));
+    } else {
+        run(createStatement(table));
+        run(clearStatement(table));
+        // SQLite gives a row stored without its key the key after the
+        // largest one: into the emptied table the rows of the result get
+        // 1, 2, 3 ... in the order they are read, at a quarter of the cost
+        // of row_number() there (a million rows: 0.3 s against 1.2 s).
+        run(QStringLiteral("insert into %1(iid, amount) select iid, cost from %3 where %4 order by %2")
+                .arg(table, order, QStringLiteral("P_ORDERDBAK"), condition),
+            binds);
+        QSqlQuery q = statement();
+        const QString sql = QStringLiteral("select count(*), sum(amount) from %1").arg(table);
+        if (!q.exec(sql))
+            throw DbError::error(q.lastError(), sql);
+        if (q.next()) {
+            result.count = q.value(0).toLongLong();
+            result.total = q.value(1).toDouble();
+        }
     }
     if (result.count > 0)
         current = next;
