@@ -8,6 +8,9 @@
 #include "data/billingstore.h"
 #include "data/demodm.h"
 #include "data/householdstore.h"
+#include "data/numberregister.h"
+#include "data/receiptbook.h"
+#include "data/receiptterms.h"
 #include "data/receiptstore.h"
 #include "data/serials.h"
 #include "entry/entryfield.h"
@@ -588,6 +591,70 @@ private slots:
         QCOMPARE(entry.electricity, expected);
         QCOMPARE(facts.lastElectricity, entry.electricity);
         QCOMPARE(facts.lastWater, entry.water);
+    }
+
+    // The rest of what the checks read of a household, against the stores
+    // that read each fact alone: known (names compare case-blind), the mean
+    // usage of its last six receipts before the month (current and history
+    // alike, later months left out), any receipt at all, the live bill of
+    // the month (a voided one leaves the month open) and the remembered fees.
+    void otherFactsAsTheStoresGiveThem()
+    {
+        sql(QStringLiteral("insert into hhb(hh,hm,cmc,dd,dds) values('1','甲','东区',7,70),('2','乙','东区',8,80),"
+                           "('3','丙','东区',9,90),('4','ABC','西区',1,10)"));
+        int serial = 0;
+        auto receipt = [&](const char *table, const QString &who, const QString &nf, const QString &yf, double kwh) {
+            sql(QStringLiteral("insert into %1(bhmc,nf,yf,cjdl,cjdls,bccjd,bccjds,sjxh,lbmc) values(?,?,?,?,?,0,0,?,'销售单')")
+                    .arg(QLatin1String(table)),
+                {who, nf, yf, kwh, kwh / 10, QStringLiteral("9%1").arg(++serial, 7, 10, QLatin1Char('0'))});
+        };
+        for (int m = 8; m <= 12; ++m)
+            receipt("P_ORDERDBAK", QStringLiteral("甲"), QStringLiteral("2023"), QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')),
+                    (m - 7) * 10);                                                   // 10 .. 50
+        receipt("P_ORDERDBAK", QStringLiteral("甲"), QStringLiteral("2024"), QStringLiteral("01"), 60);
+        receipt("P_ORDERD", QStringLiteral("甲"), QStringLiteral("2024"), QStringLiteral("02"), 100);
+        receipt("P_ORDERD", QStringLiteral("甲"), QStringLiteral("2024"), QStringLiteral("04"), 999);   // after the month
+        sql(QStringLiteral("insert into kdfb(hm,kdf,hzf) values('甲',12.5,300)"));
+
+        // 乙 billed for the month, 丙 billed and the bill voided.
+        ReceiptRow bill;
+        bill.lbmc = ReceiptTerms::kCategory;
+        bill.nf = QStringLiteral("2024");
+        bill.yf = QStringLiteral("03");
+        bill.fkzt = ReceiptTerms::kUnpaid;
+        bill.cost = 10;
+        QList<ReceiptRow> bills;
+        for (const char *who : {"乙", "丙"}) {
+            bill.bhmc = QString::fromUtf8(who);
+            bills << bill;
+        }
+        const QStringList serials = Billing::storeBills(*m_dm, bills);
+        ReceiptBook::voidReceipt(*m_dm, Receipts::Table::Current, serials[1], ReceiptTerms::kCategory, QStringLiteral("读数错误"));
+
+        const QString nf = QStringLiteral("2024"), yf = QStringLiteral("03");
+        for (const QString &who : {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"), QStringLiteral("abc"),
+                                   QStringLiteral("丁")}) {
+            const Billing::HouseholdFacts f = Billing::factsOf(*m_dm, who, nf, yf);
+            const bool known = one(QStringLiteral("select count(*) from hhb where hm=?"), {who}).toInt() > 0;
+            QCOMPARE(f.known, known);
+            QCOMPARE(f.billed, NumberRegister::liveNumber(*m_dm, ReceiptTerms::kCategory, who, nf, yf).has_value());
+            const std::optional<Households::Fees> fees = Households::rememberedFees(*m_dm, who);
+            QCOMPARE(f.other, fees ? fees->other : 0.0);
+            QCOMPARE(f.rent, fees ? fees->rent : 0.0);
+            const int receipts = one(QStringLiteral("select count(*) from P_ORDERD where bhmc=?"), {who}).toInt()
+                + one(QStringLiteral("select count(*) from P_ORDERDBAK where bhmc=?"), {who}).toInt();
+            QCOMPARE(f.anyReceipt, known && receipts > 0);
+        }
+        const Billing::HouseholdFacts jia = Billing::factsOf(*m_dm, QStringLiteral("甲"), nf, yf);
+        QVERIFY(jia.averageElectricity && jia.averageWater);
+        QCOMPARE(*jia.averageElectricity, (100 + 60 + 50 + 40 + 30 + 20) / 6.0);
+        QCOMPARE(*jia.averageWater, (10 + 6 + 5 + 4 + 3 + 2) / 6.0);
+        QVERIFY(Billing::factsOf(*m_dm, QStringLiteral("乙"), nf, yf).billed);
+        QVERIFY(!Billing::factsOf(*m_dm, QStringLiteral("丙"), nf, yf).billed);
+        QVERIFY(Billing::factsOf(*m_dm, QStringLiteral("abc"), nf, yf).known);
+        QCOMPARE(Billing::factsOf(*m_dm, QStringLiteral("abc"), nf, yf).cmc, QStringLiteral("西区"));
+        const Billing::HouseholdFacts unknown = Billing::factsOf(*m_dm, QStringLiteral("丁"), nf, yf);
+        QVERIFY(!unknown.known && !unknown.averageElectricity && unknown.lastElectricity == 0);
     }
 
     void checks_data()
