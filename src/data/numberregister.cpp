@@ -67,11 +67,11 @@ void raiseCounter(const QString &lbmc, qint64 number)
     }
 }
 
-const QString kEntryColumns = QStringLiteral("sjxh, lbmc, zt, kpr, kpsj, czy, czsj, yy, glh, dycs, bhmc, nf, yf, je");
+const QString kEntryColumns = QStringLiteral("sjxh, lbmc, zt, kpr, kpsj, czy, czsj, yy, glh, dycs, bhmc, nf, yf, je, bcj");
 
 QString entryPlaceholders()
 {
-    return QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    return QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 }
 
 // A register row's values in the order of kEntryColumns.
@@ -80,7 +80,8 @@ QVariantList entryValues(const Entry &e)
     return {e.sjxh, e.lbmc, e.state, e.issuer, e.issuedAt, e.changedBy, e.changedAt, e.reason,
             e.linked.isEmpty() ? QVariant() : QVariant(e.linked), e.prints,
             e.bhmc.isEmpty() ? QVariant() : QVariant(e.bhmc), e.nf.isEmpty() ? QVariant() : QVariant(e.nf),
-            e.yf.isEmpty() ? QVariant() : QVariant(e.yf), e.je};
+            e.yf.isEmpty() ? QVariant() : QVariant(e.yf), e.je,
+            e.saveKey.isEmpty() ? QVariant() : QVariant(e.saveKey)};
 }
 
 void insertRow(const Entry &e)
@@ -164,7 +165,7 @@ std::optional<Entry> entry(TDemoDM &dm, const QString &sjxh, const QString &lbmc
     return e;
 }
 
-void issue(TDemoDM &dm, const ReceiptRow &stored, const QString &state, const QString &linked)
+void issue(TDemoDM &dm, const ReceiptRow &stored, const QString &state, const QString &linked, const QString &saveKey)
 {
     const qint64 number = Serials::SerialNumber(stored.sjxh);
     // One number, one spelling: "1" is not a second 00000001.
@@ -201,7 +202,9 @@ void issue(TDemoDM &dm, const ReceiptRow &stored, const QString &state, const QS
         EventLog::append(dm, EventLog::Kind::kVoid, lbmc, skipped, {{QStringLiteral("reason"), e.reason}});
     }
 
-    insertRow(issuedEntry(stored, state, linked, op.name, when));
+    Entry issued = issuedEntry(stored, state, linked, op.name, when);
+    issued.saveKey = saveKey;
+    insertRow(issued);
     raiseCounter(lbmc, number);
     EventLog::append(dm, EventLog::Kind::kIssue, lbmc, stored.sjxh, issueFields(stored, state, linked));
     tx.commit();
@@ -321,14 +324,6 @@ void Batch::finish()
         if (c->issued > 0)
             raiseCounter(c->name, c->issued);
     }
-}
-
-void markSaveKey(TDemoDM &dm, const QString &sjxh, const QString &lbmc, const QString &key)
-{
-    Q_UNUSED(dm);
-    QSqlQuery q = run(QStringLiteral("update bciidb set bcj = ? where sjxh = ? and lbmc = ?"), {key, sjxh, lbmc});
-    if (q.numRowsAffected() != 1)
-        throw AppError(QStringLiteral("收据号 %1 没有登记，不能记下这次保存。").arg(sjxh));
 }
 
 std::optional<QString> savedUnder(TDemoDM &dm, const QString &key)

@@ -51,6 +51,7 @@ struct Entry
     QString nf;
     QString yf;
     double je = 0;
+    QString saveKey;     // bcj: the key of the save that issued it (see issue())
 };
 
 // The register's row of that number, if any.
@@ -66,8 +67,11 @@ QString periodTakenText(const QString &bhmc, const QString &nf, const QString &y
 // 作废 ("跳号"), so no number is ever unaccounted for. Throws AppError when
 // the number is registered already, or (kIssued) when the household has a
 // live receipt of that category and month: the database refuses it too.
-// Runs inside the caller's transaction.
-void issue(TDemoDM &dm, const ReceiptRow &stored, const QString &state = kIssued, const QString &linked = {});
+// Runs inside the caller's transaction. A save passes the key its desk
+// made before the commit: it is stored on the number and committed with the
+// receipt or not at all (see savedUnder).
+void issue(TDemoDM &dm, const ReceiptRow &stored, const QString &state = kIssued, const QString &linked = {},
+           const QString &saveKey = {});
 
 // The numbers of many new live receipts issued in one writing transaction
 // (a billing run), with what issue() would ask the register for each
@@ -107,11 +111,6 @@ private:
     // by case-folded household.
     QHash<QString, QMultiHash<QString, std::pair<QString, QString>>> m_live;
 };
-
-// A save's key (made by its desk before the commit) on the number it
-// issued, inside the save's transaction: it is committed with the receipt
-// or not at all.
-void markSaveKey(TDemoDM &dm, const QString &sjxh, const QString &lbmc, const QString &key);
 
 // The number a save with this key issued, if its transaction was committed.
 std::optional<QString> savedUnder(TDemoDM &dm, const QString &key);

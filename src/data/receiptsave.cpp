@@ -158,8 +158,7 @@ Outcome saveNew(TDemoDM &dm, const ShownReceipt &receipt, const Steps &steps)
     row.czy = Operators::current().name;
     if (paidAtDesk)
         row.fkzt = ReceiptTerms::kUnpaid;   // until the payment below marks it paid
-    NumberRegister::issue(dm, Receipts::insertAll(dm, {row}).first());
-    NumberRegister::markSaveKey(dm, row.sjxh, row.lbmc, key);
+    NumberRegister::issue(dm, Receipts::insertAll(dm, {row}).first(), NumberRegister::kIssued, QString(), key);
     if (paidAtDesk)
         Payments::pay(dm, row.sjxh, row.lbmc, method, QDateTime(DateText::today(), QTime::currentTime()));
     QString settled;
