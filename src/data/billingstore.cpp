@@ -108,8 +108,9 @@ struct FactsReader::Statements
 };
 
 FactsReader::FactsReader(TDemoDM &dm, const QString &nf, const QString &yf)
-    : m_dm(dm), m_nf(nf), m_yf(yf), m_statements(std::make_unique<Statements>())
+    : m_nf(nf), m_yf(yf), m_statements(std::make_unique<Statements>())
 {
+    Q_UNUSED(dm);   // the statements run on the data module's connection
 }
 
 FactsReader::~FactsReader() = default;

@@ -48,7 +48,6 @@ public:
 
 private:
     struct Statements;
-    TDemoDM &m_dm;
     QString m_nf;
     QString m_yf;
     std::unique_ptr<Statements> m_statements;

@@ -214,7 +214,6 @@ struct Batch::Category
 {
     QString name;                  // as the first receipt of the batch spells it
     qint64 next = 0;               // the lowest number not yet looked at
-    qint64 taken = 0;              // the highest number taken (0: none)
     qint64 issued = 0;             // the highest number issued (0: none)
     QSet<QString> registered;      // numbers above the counter in the register
     QSet<QString> pending;         // taken, not yet issued
@@ -283,7 +282,7 @@ QString Batch::take(const ReceiptRow &row)
             throw AppError(Serials::kSerialsUsedUp);
         if (c.registered.contains(text))
             continue;
-        c.taken = c.next++;
+        ++c.next;
         c.pending.insert(text);
         m_live[monthKey(row.lbmc, row.nf, row.yf)].insert(row.bhmc.toCaseFolded(), {row.bhmc, text});
         return text;
