@@ -118,19 +118,32 @@ Appender::Appender(QSqlDatabase db, QString operatorName)
         throw DbError::error(m_insert.lastError());
 }
 
-void Appender::add(const QString &kind, const QString &lbmc, const QString &sjxh, const Fields &content)
+// The log row that follows `last` and `previous`, its hash computed.
+static Row chained(qint64 last, const QString &previous, const QString &time, const QString &by,
+                   const Appender::Item &item)
 {
     Row row;
-    row.xh = m_last + 1;
-    row.sj = m_time;
-    row.czy = m_operator;
-    row.lx = kind;
-    row.lbmc = lbmc;
-    row.sjxh = sjxh;
-    row.nr = contentText(content);
-    row.qhash = m_previous;
-    row.hash = rowHash(m_previous, row);
-    const QVariantList values{row.xh, row.sj, row.czy, row.lx, row.lbmc, row.sjxh, row.nr, row.qhash, row.hash};
+    row.xh = last + 1;
+    row.sj = time;
+    row.czy = by;
+    row.lx = item.kind;
+    row.lbmc = item.lbmc;
+    row.sjxh = item.sjxh;
+    row.nr = contentText(item.content);
+    row.qhash = previous;
+    row.hash = rowHash(previous, row);
+    return row;
+}
+
+static QVariantList valuesOf(const Row &row)
+{
+    return {row.xh, row.sj, row.czy, row.lx, row.lbmc, row.sjxh, row.nr, row.qhash, row.hash};
+}
+
+void Appender::add(const QString &kind, const QString &lbmc, const QString &sjxh, const Fields &content)
+{
+    const Row row = chained(m_last, m_previous, m_time, m_operator, {kind, lbmc, sjxh, content});
+    const QVariantList values = valuesOf(row);
     if (SqlEngine::isServer(m_db)) {
         QSqlQuery q(m_db);
         SqlEngine::exec(q, insertStatement(), values);
@@ -153,17 +166,8 @@ void Appender::addAll(const QList<Item> &items)
     qint64 last = m_last;
     QString previous = m_previous;
     for (const Item &item : items) {
-        Row row;
-        row.xh = last + 1;
-        row.sj = m_time;
-        row.czy = m_operator;
-        row.lx = item.kind;
-        row.lbmc = item.lbmc;
-        row.sjxh = item.sjxh;
-        row.nr = contentText(item.content);
-        row.qhash = previous;
-        row.hash = rowHash(previous, row);
-        values << row.xh << row.sj << row.czy << row.lx << row.lbmc << row.sjxh << row.nr << row.qhash << row.hash;
+        const Row row = chained(last, previous, m_time, m_operator, item);
+        values << valuesOf(row);
         last = row.xh;
         previous = row.hash;
     }

@@ -302,16 +302,12 @@ void Batch::issueAll(const QList<ReceiptRow> &stored)
         if (!c.pending.remove(r.sjxh))
             throw AppError(QStringLiteral("收据号 %1 不是本次出账取得的号码。").arg(r.sjxh));
         c.issued = std::max(c.issued, Serials::SerialNumber(r.sjxh));
-        const Entry e = issuedEntry(r, kIssued, QString(), by, when);
-        for (const QVariant &v : entryValues(e))
-            values << TNamedQuery::toDbValue(v);
+        values << entryValues(issuedEntry(r, kIssued, QString(), by, when));
         log.append({EventLog::Kind::kIssue, r.lbmc, r.sjxh, issueFields(r, kIssued, QString())});
     }
-    QSqlQuery q = query();
-    SqlEngine::exec(q,
-                    QStringLiteral("insert into bciidb(%1) values %2")
-                        .arg(kEntryColumns, QStringList(stored.size(), entryPlaceholders()).join(QStringLiteral(", "))),
-                    values);
+    run(QStringLiteral("insert into bciidb(%1) values %2")
+            .arg(kEntryColumns, QStringList(stored.size(), entryPlaceholders()).join(QStringLiteral(", "))),
+        values);
     m_log->addAll(log);
 }
 
