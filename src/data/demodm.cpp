@@ -117,8 +117,18 @@ bool TDemoDM::isOpen() const
     return QSqlDatabase::contains(kConnectionName) && QSqlDatabase::database(kConnectionName, false).isOpen();
 }
 
+namespace {
+quint64 g_connectionSerial = 1;
+} // namespace
+
+quint64 TDemoDM::connectionSerial()
+{
+    return g_connectionSerial;
+}
+
 void TDemoDM::close()
 {
+    ++g_connectionSerial;
     closeAllQueries();
     // Drop the prepared statements kept by the queries before the connection goes.
     for (TNamedQuery *q : allQueries())

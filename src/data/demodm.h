@@ -22,6 +22,11 @@ public:
     TDemoDM &operator=(const TDemoDM &) = delete;
 
     static TDemoDM *instance();   // the process's data module, or nullptr
+    // Counts the connections this program has made to its database: it
+    // changes whenever the connection is made anew (a reconnect after a
+    // lost server, another database), and with it everything the old
+    // connection had of its own (its temporary tables).
+    static quint64 connectionSerial();
 
     // The database file in the program's folder (or the file the
     // connection names).

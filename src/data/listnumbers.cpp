@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QStringList>
 
 namespace ListNumbers {
@@ -23,6 +24,16 @@ namespace {
 // long list the grid reads in pieces).
 const QString kTables[2] = {QStringLiteral("listed_history"), QStringLiteral("listed_history_b")};
 int current = 0;
+
+// On the server, what the connection's tables are like, so that a query
+// sends no statement to make or look for what is there already: the
+// connection they were made on (TDemoDM::connectionSerial; 0: not known,
+// the statements then look) and whether each has its index of the numbers.
+// A short result is read without one: its few rows are read whole faster
+// than an index is made and dropped again.
+quint64 tablesMadeOn = 0;
+bool indexed[2] = {false, false};
+constexpr qint64 kIndexedFrom = 10000;
 
 QSqlDatabase connection()
 {
@@ -84,6 +95,11 @@ void run(const QString &sql, const Binds &binds = {})
     SqlEngine::exec(q, sql, values);
 }
 
+bool tablesKnown()
+{
+    return tablesMadeOn == TDemoDM::connectionSerial();
+}
+
 } // namespace
 
 QString historyTable()
@@ -93,8 +109,40 @@ QString historyTable()
 
 void ensureHistoryTable()
 {
+    if (isServer(connection()) && tablesKnown())
+        return;
     run(createStatement(historyTable()));
 }
+
+namespace {
+
+// Makes the server's table ready for a new result: made when the
+// connection has none, or emptied, without its index of the numbers.
+void emptyOnServer(int which)
+{
+    const QString &table = kTables[which];
+    if (!tablesKnown()) {
+        run(QStringLiteral("do $$ begin if to_regclass('pg_temp.%1') is null then"
+                           " create temp table %1 (xh integer not null, iid bigint not null, amount numeric);"
+                           " else if to_regclass('pg_temp.%1_xh') is not null then drop index pg_temp.%1_xh; end if;"
+                           " truncate table %1; end if;"
+                           " if to_regclass('pg_temp.%2') is null then"
+                           " create temp table %2 (xh integer not null, iid bigint not null, amount numeric); end if; end $$")
+                .arg(table, kTables[1 - which]));
+        // The other table keeps the last numbers, with or without an index
+        // (not known here: looked for when it is emptied).
+        indexed[which] = false;
+        indexed[1 - which] = true;
+        tablesMadeOn = TDemoDM::connectionSerial();
+        return;
+    }
+    if (indexed[which])
+        run(QStringLiteral("drop index if exists pg_temp.%1_xh").arg(table));
+    indexed[which] = false;
+    run(QStringLiteral("truncate table %1").arg(table));
+}
+
+} // namespace
 
 Result numberHistory(const QString &condition, const QString &order, const Binds &binds)
 {
@@ -111,11 +159,10 @@ Result numberHistory(const QString &condition, const QString &order, const Binds
         // the last one's to find its peers, which row_number() never needs.
         // The insert gives the count and total of what it wrote, so the
         // rows are not read a second time.
-        run(QStringLiteral("do $$ begin if to_regclass('pg_temp.%1') is null then"
-                           " create temp table %1 (xh integer not null, iid bigint not null, amount numeric);"
-                           " else if to_regclass('pg_temp.%1_xh') is not null then drop index pg_temp.%1_xh; end if;"
-                           " truncate table %1; end if; end $$")
-                .arg(table));
+        // A statement that fails leaves the tables in a state this desk
+        // no longer knows: the next query looks again.
+        auto forget = qScopeGuard([] { tablesMadeOn = 0; });
+        emptyOnServer(next);
         QSqlQuery q = statement();
         SqlEngine::NamedValues values;
         for (const auto &b : binds)
@@ -131,7 +178,11 @@ Result numberHistory(const QString &condition, const QString &order, const Binds
             result.count = q.value(0).toLongLong();
             result.total = q.value(1).toDouble();
         }
-        run(QStringLiteral("create unique index %1_xh on %1 (xh)").arg(table));
+        if (result.count >= kIndexedFrom) {
+            run(QStringLiteral("create unique index %1_xh on %1 (xh)").arg(table));
+            indexed[next] = true;
+        }
+        forget.dismiss();
     } else {
         run(createStatement(table));
         run(clearStatement(table));

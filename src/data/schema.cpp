@@ -247,6 +247,20 @@ QStringList version9()
             QStringLiteral("CREATE TABLE dwszb (mc TEXT NOT NULL PRIMARY KEY, z TEXT)")};
 }
 
+// Version 10: on the server, what the history list reads of a month comes
+// from the list's index alone (its name and total ride along in the index),
+// and text compares and orders as SqlEngine::ddl gives it now (see
+// SqlEngine::retypeText). The file changes nothing.
+void version10(QSqlDatabase &db)
+{
+    if (!SqlEngine::isServer(db))
+        return;
+    for (const QString &sql : SqlEngine::retypeText(db))
+        run(db, sql);
+    run(db, QStringLiteral("DROP INDEX IF EXISTS P_ORDERDBAK_list"));
+    run(db, QStringLiteral("CREATE INDEX P_ORDERDBAK_list ON P_ORDERDBAK(nf, yf, sjxh, iid) INCLUDE (bhmc, cost)"));
+}
+
 struct Step
 {
     QStringList (*statements)() = nullptr;
@@ -256,7 +270,7 @@ struct Step
 // Each entry brings a file from version i to i + 1.
 const QList<Step> &steps()
 {
-    static const QList<Step> list{{&version1}, {&version2}, {&version3}, {nullptr, &version4}, {&version5}, {&version6}, {&version7, &version7Register}, {&version8}, {&version9}};
+    static const QList<Step> list{{&version1}, {&version2}, {&version3}, {nullptr, &version4}, {&version5}, {&version6}, {&version7, &version7Register}, {&version8}, {&version9}, {nullptr, &version10}};
     return list;
 }
 

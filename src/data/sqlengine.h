@@ -15,7 +15,8 @@ class QSqlQuery;
 // what cannot be spelled alike is asked for here, by name:
 // - DDL and types: tables and indexes are written once, in SQLite's
 //   spelling, and ddl() gives the server's (identity keys, case-blind text
-//   as citext, exact NUMERIC for REAL, refusing triggers as plpgsql);
+//   as citext ordered as the file orders, year, month and receipt number
+//   as plain text, exact NUMERIC for REAL, refusing triggers as plpgsql);
 // - the schema version (PRAGMA user_version / a one-row table);
 // - the list of tables (sqlite_master / information_schema);
 // - the start of a writing transaction (BEGIN IMMEDIATE / BEGIN);
@@ -36,6 +37,11 @@ QString driverName(Kind kind);
 // written in SQLite's spelling, as the engine takes it. Other statements
 // come back unchanged.
 QString ddl(Kind kind, const QString &sql);
+
+// The statements that bring the text columns of a server database made
+// before ddl() gave them their present types to those types (none on the
+// file, nor on a server database that has them).
+QStringList retypeText(QSqlDatabase &db);
 
 // The statements that prepare an empty database before its first version
 // (on the server: the citext extension and the refusing trigger function).

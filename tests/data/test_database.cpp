@@ -121,6 +121,45 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) as expr1001 from P_ORDERD_del")), 0);
     }
 
+    // Case-blind text on both engines: A-Z fold to a-z (what other letters
+    // do is the server's language setting), and names order by their
+    // characters' codes, as in the file.
+    void textFoldsAndOrdersAlikeOnBothEngines_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("sought");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("latin") << "Zhang Wei" << "zhang wei" << true;
+        QTest::newRow("latin prefix") << "Zhang Wei" << "ZH%" << true;
+        QTest::newRow("chinese") << "阳光小区" << "阳光小区" << true;
+        QTest::newRow("chinese prefix") << "阳光小区" << "阳光%" << true;
+        QTest::newRow("other name") << "阳光小区" << "阳光" << false;
+    }
+
+    void textFoldsAndOrdersAlikeOnBothEngines()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, sought);
+        QFETCH(bool, found);
+        TestDatabase db;
+        TestSql::exec(QStringLiteral("insert into hhb(hh, hm) values('1', :hm)"), {{"hm", stored}});
+        const QString op = sought.endsWith(QLatin1Char('%')) ? QStringLiteral("like") : QStringLiteral("=");
+        QCOMPARE(count(QStringLiteral("select count(*) as expr1001 from hhb where hm %1 :hm").arg(op), {{"hm", sought}}),
+                 found ? 1 : 0);
+        // The order of a list of names.
+        const QStringList names{QStringLiteral("东区"), QStringLiteral("b"), QStringLiteral("é"), QStringLiteral("A"),
+                                QStringLiteral("Z"), QStringLiteral("a"), QStringLiteral("E"), QStringLiteral("ä")};
+        for (int i = 0; i < names.size(); ++i)
+            TestSql::exec(QStringLiteral("insert into hhb(hh, hm) values(:hh, :hm)"),
+                          {{"hh", QStringLiteral("k%1").arg(i)}, {"hm", names[i]}});
+        QSqlQuery q(QSqlDatabase::database(TDemoDM::kConnectionName, false));
+        QVERIFY(q.exec(QStringLiteral("select hm from hhb where hh like 'k%' order by hm, hh")));
+        QStringList ordered;
+        while (q.next())
+            ordered << q.value(0).toString();
+        QCOMPARE(ordered.join(QLatin1Char(' ')), QStringLiteral("A a b E Z ä é 东区"));
+    }
+
     void wholeRowCopiesKeepIid()
     {
         TestDatabase db;

@@ -270,6 +270,58 @@ private slots:
         QCOMPARE(listed(), (QStringList{"50:5", "40:4", "20:3", "15:2", "10:1"}));
     }
 
+    // Results short and long one after the other, and again on a connection
+    // made anew (whose tables of numbers are gone on the server): each is
+    // numbered and read by its numbers as a plain reference has it.
+    void shortAndLongResultsInTurn()
+    {
+        TestDatabase db;
+        TDemoDM &dm = *db.dm;
+        const int n = 12000;
+        TestSql::exec(QStringLiteral(
+            "with recursive g(i) as (select 1 union all select i + 1 from g where i < %1)"
+            " insert into P_ORDERDBAK(sjxh, lbmc, bhmc, nf, yf, rq, cost)"
+            " select substr(cast(100000000 + i as text), 2), '销售单', '三号楼' || (i %% 50), '2025',"
+            " substr(cast(101 + i %% 12 as text), 2), '2025-01-01', i %% 100 + 0.5 from g").arg(n).replace(QLatin1String("%%"), QLatin1String("%")));
+        // The reference: serials of a month (or all), in list order.
+        auto expected = [n](const QString &month) {
+            QStringList serials;
+            double total = 0;
+            for (int m = 1; m <= 12; ++m)
+                for (int i = 1; i <= n; ++i)
+                    if (i % 12 + 1 == m && (month.isEmpty() || month.toInt() == m)) {
+                        serials << QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0'));
+                        total += i % 100 + 0.5;
+                    }
+            return std::make_pair(serials, total);
+        };
+        auto check = [&](const QString &month) {
+            const auto [serials, total] = expected(month);
+            HistoryQuery::Totals totals;
+            QVERIFY(HistoryQuery::openList(dm, dm.qlshz, filter(QStringLiteral("三号楼"), QStringLiteral("2025"), month), &totals));
+            QCOMPARE(totals.count, qint64(serials.size()));
+            QCOMPARE(totals.total, total);
+            for (const qint64 at : {qint64(1), qint64(serials.size() / 2), qint64(serials.size() - 2)}) {
+                const HistoryQuery::NumberedRows rows = HistoryQuery::numberedRows(at, at + 2);
+                const int serial = int(rows.names.indexOf(QStringLiteral("sjxh")));
+                QStringList got;
+                for (const auto &r : rows.rows)
+                    got << r[serial].toString();
+                QCOMPARE(rows.numbers, (QList<qint64>{at, at + 1, at + 2}));
+                QCOMPARE(got, serials.mid(at - 1, 3));
+            }
+            const auto last = Receipts::historyBySortNumber(dm, serials.size());
+            QVERIFY(last);
+            QCOMPARE(last->sjxh, serials.last());
+        };
+        for (const char *month : {"03", "", "07", "", "11"})
+            check(QLatin1String(month));
+        dm.close();
+        QVERIFY(dm.open());
+        for (const char *month : {"05", "", "", "08"})
+            check(QLatin1String(month));
+    }
+
     // A numbering that fails keeps the numbers of the last query.
     void failedNumberingKeepsTheLastNumbers()
     {

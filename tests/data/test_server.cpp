@@ -295,6 +295,68 @@ private slots:
         QSqlDatabase::removeDatabase(other);
     }
 
+    // A server database of the version before: its case-blind text ordered
+    // by the server's language, year, month and number case-blind too, the
+    // list's index without the name and total. Opened, it gets the present
+    // types and index, with every row as it was.
+    void olderServerDatabaseGetsThePresentTextTypes()
+    {
+        ServerDatabase server;
+        ScratchDir dir;
+        const QStringList tables{QStringLiteral("p_orderd"), QStringLiteral("bciidb"), QStringLiteral("hhb"),
+                                 QStringLiteral("czrzb")};
+        QStringList before;
+        {
+            TDemoDM first;
+            QVERIFY2(first.open(), qPrintable(first.lastOpenError()));
+            AsOperator clerk(QStringLiteral("甲"));
+            for (int i = 1; i <= 3; ++i)
+                ReceiptSave::saveNew(first, typedReceipt(i), {});
+            QSqlQuery q(dataModule());
+            QVERIFY(q.exec(QStringLiteral("insert into hhb(hh, hm, hmpy) values('A-1', 'Abc 小区', 'ABCXQ')")));
+            QVERIFY(q.exec(QStringLiteral(
+                "select c.table_name, c.column_name from information_schema.columns c join information_schema.tables t"
+                " on t.table_schema = c.table_schema and t.table_name = c.table_name and t.table_type = 'BASE TABLE'"
+                " where c.table_schema = current_schema() and (c.udt_name = 'citext'"
+                " or (c.udt_name = 'text' and c.column_name in ('nf', 'yf', 'sjxh')))")));
+            QStringList back;
+            while (q.next())
+                back << QStringLiteral("alter table %1 alter column %2 type citext collate \"default\"")
+                            .arg(q.value(0).toString(), q.value(1).toString());
+            QVERIFY(back.size() > 20);
+            back << QStringLiteral("drop index p_orderdbak_list")
+                 << QStringLiteral("create index p_orderdbak_list on p_orderdbak(nf, yf, sjxh, iid)")
+                 << QStringLiteral("update mtrfee_schema set version = 9");
+            for (const QString &sql : std::as_const(back))
+                QVERIFY2(q.exec(sql), qPrintable(sql + QLatin1Char(' ') + q.lastError().text()));
+            for (const QString &t : tables) {
+                QVERIFY(q.exec(QStringLiteral("select string_agg(r::text, '|' order by r::text) from %1 r").arg(t)) && q.next());
+                before << q.value(0).toString();
+            }
+        }
+        TDemoDM dm;
+        QVERIFY2(dm.open(), qPrintable(dm.lastOpenError()));
+        QSqlQuery q(dataModule());
+        QVERIFY(q.exec(QStringLiteral(
+            "select count(*) from information_schema.columns where table_schema = current_schema()"
+            " and ((udt_name = 'citext' and collation_name is distinct from 'C')"
+            " or (column_name in ('nf', 'yf', 'sjxh') and udt_name in ('citext', 'text')"
+            " and (udt_name <> 'text' or collation_name is distinct from 'C')))")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toLongLong(), 0);
+        QVERIFY(q.exec(QStringLiteral("select pg_get_indexdef('p_orderdbak_list'::regclass)")) && q.next());
+        QVERIFY2(q.value(0).toString().contains(QStringLiteral("INCLUDE (bhmc, cost)")), qPrintable(q.value(0).toString()));
+        QStringList after;
+        for (const QString &t : tables) {
+            QVERIFY(q.exec(QStringLiteral("select string_agg(r::text, '|' order by r::text) from %1 r").arg(t)) && q.next());
+            after << q.value(0).toString();
+        }
+        QCOMPARE(after, before);
+        QCOMPARE(scalar(dataModule(), QStringLiteral("select count(*) from hhb where hmpy like 'abc%' and hh = 'a-1'")), 1);
+        AsOperator clerk(QStringLiteral("甲"));
+        QCOMPARE(ReceiptSave::saveNew(dm, typedReceipt(4), {}).serial, QStringLiteral("00000004"));
+    }
+
     // A receipt moved with its key (archive, void, restore) leaves the next
     // key of the table it went to after it, as the file does.
     void keysFollowRowsWrittenWithTheirKey()
