@@ -50,7 +50,11 @@ QString priceText(const QString &price)
 QList<Billing::CheckedRow> preview(TDemoDM &dm, const QList<Billing::SheetRow> &rows, const QString &nf,
                                    const QString &yf, const Billing::Progress &progress)
 {
-    Billing::FactsReader facts(dm, nf, yf);
+    QStringList names;
+    names.reserve(rows.size());
+    for (const Billing::SheetRow &r : rows)
+        names << r.bhmc.trimmed();
+    Billing::FactsReader facts(dm, nf, yf, names);
     return Billing::checkRows(rows, [&](const QString &name) { return facts.read(name); }, progress);
 }
 

@@ -54,20 +54,7 @@ QSqlQuery prepared(const QString &sql)
     return q;
 }
 
-// Runs a prepared statement with its values; true when it gave a row.
-bool runWith(QSqlQuery &q, const QVariantList &values)
-{
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
-        throw DbError::error(q.lastError());
-    return q.next();
-}
-
-} // namespace
-
-// Everything a check needs of one household, in one statement (one round
-// trip to a server for each row of the sheet):
+// Everything a check needs of one household:
 // - the household (hhb);
 // - last month's readings by the rule of Households::previousReadings (the
 //   latest receipt of an earlier period, current or history, the current
@@ -80,49 +67,48 @@ bool runWith(QSqlQuery &q, const QVariantList &values)
 //   month open for a new one);
 // - its remembered other fees and rent.
 // The parts that may find nothing are joined to one row and carry a mark.
-struct FactsReader::Statements
+// `name` is where the household's name stands in the statement, `from`
+// what the row is made of and `join` how the parts are joined to it.
+//
+// The file runs it for one name at a time, kept prepared. The server is
+// asked for a group of names at once, one row each, numbered as asked
+// (one round trip for a hundred rows of the sheet instead of each).
+QString factsStatement(const QString &name, const QString &from, const QString &join)
 {
-    QSqlQuery facts = prepared(QStringLiteral(
-        "select h.found as hfound, h.hh, h.cmc, h.dd, h.dds,"
-        " l.found as lfound, l.bccjd, l.bccjds,"
-        " a.n, a.e, a.w,"
-        " (select exists(select 1 from P_ORDERD where bhmc=?) or exists(select 1 from P_ORDERDBAK where bhmc=?)) as anyr,"
-        // The state is written in, not bound: the index of live numbers
-        // covers that state only, and a plan made once for every value
-        // could not use it.
-        " (select sjxh from bciidb where lbmc=? and bhmc=? and nf=? and yf=? and zt='%1' limit 1) as live,"
-        " f.found as ffound, f.kdf, f.hzf"
-        " from (select 1 as one) o"
-        " left join (select 1 as found,hh,cmc,dd,dds from hhb where hm=? limit 1) h on 1=1"
-        " left join (select 1 as found,bccjd,bccjds from ("
-        "  select bccjd,bccjds,nf,yf,1 as cur,iid from P_ORDERD where bhmc=? and (nf<? or (nf=? and yf<?))"
-        "  union all"
-        "  select bccjd,bccjds,nf,yf,0 as cur,iid from P_ORDERDBAK where bhmc=? and (nf<? or (nf=? and yf<?))) as earlier"
-        "  order by nf desc, yf desc, cur desc, iid desc limit 1) l on 1=1"
-        " left join (select count(*) as n, avg(cjdl) as e, avg(cjdls) as w from ("
-        "  select cjdl,cjdls,nf,yf from P_ORDERD where bhmc=? and (nf<? or (nf=? and yf<?))"
-        "  union all"
-        "  select cjdl,cjdls,nf,yf from P_ORDERDBAK where bhmc=? and (nf<? or (nf=? and yf<?))"
-        "  order by nf desc, yf desc limit 6) as recent) a on 1=1"
-        " left join (select 1 as found,kdf,hzf from kdfb where hm=? limit 1) f on 1=1").arg(NumberRegister::kIssued));
-};
-
-FactsReader::FactsReader(TDemoDM &dm, const QString &nf, const QString &yf)
-    : m_nf(nf), m_yf(yf), m_statements(std::make_unique<Statements>())
-{
-    Q_UNUSED(dm);   // the statements run on the data module's connection
+    return QStringLiteral(
+               "select h.found as hfound, h.hh, h.cmc, h.dd, h.dds,"
+               " l.found as lfound, l.bccjd, l.bccjds,"
+               " a.n, a.e, a.w,"
+               " (select exists(select 1 from P_ORDERD where bhmc=%N) or exists(select 1 from P_ORDERDBAK where bhmc=%N)) as anyr,"
+               // The state is written in, not bound: the index of live numbers
+               // covers that state only, and a plan made once for every value
+               // could not use it.
+               " (select sjxh from bciidb where lbmc=:cat and bhmc=%N and nf=:nf and yf=:yf and zt='%1' limit 1) as live,"
+               " f.found as ffound, f.kdf, f.hzf"
+               " from %F"
+               " %J (select 1 as found,hh,cmc,dd,dds from hhb where hm=%N limit 1) h on 1=1"
+               " %J (select 1 as found,bccjd,bccjds from ("
+               "  select bccjd,bccjds,nf,yf,1 as cur,iid from P_ORDERD where bhmc=%N and (nf<:nf or (nf=:nf and yf<:yf))"
+               "  union all"
+               "  select bccjd,bccjds,nf,yf,0 as cur,iid from P_ORDERDBAK where bhmc=%N and (nf<:nf or (nf=:nf and yf<:yf))) as earlier"
+               "  order by nf desc, yf desc, cur desc, iid desc limit 1) l on 1=1"
+               " %J (select count(*) as n, avg(cjdl) as e, avg(cjdls) as w from ("
+               "  select cjdl,cjdls,nf,yf from P_ORDERD where bhmc=%N and (nf<:nf or (nf=:nf and yf<:yf))"
+               "  union all"
+               "  select cjdl,cjdls,nf,yf from P_ORDERDBAK where bhmc=%N and (nf<:nf or (nf=:nf and yf<:yf))"
+               "  order by nf desc, yf desc limit 6) as recent) a on 1=1"
+               " %J (select 1 as found,kdf,hzf from kdfb where hm=%N limit 1) f on 1=1")
+        .arg(NumberRegister::kIssued)
+        .replace(QLatin1String("%N"), name)
+        .replace(QLatin1String("%F"), from)
+        .replace(QLatin1String("%J"), join);
 }
 
-FactsReader::~FactsReader() = default;
+// A server is asked for this many households at once.
+constexpr int kGroup = 100;
 
-HouseholdFacts FactsReader::read(const QString &name)
+HouseholdFacts factsFrom(const QSqlQuery &q)
 {
-    QSqlQuery &q = m_statements->facts;
-    const QVariantList period{name, m_nf, m_nf, m_yf, name, m_nf, m_nf, m_yf};
-    QVariantList values{name, name, ReceiptTerms::kCategory, name, m_nf, m_yf, name};
-    values << period << period << name;
-    if (!runWith(q, values))
-        throw AppError(QStringLiteral("读取住户“%1”的资料时没有得到结果。").arg(name));
     const auto found = [&](const char *mark) { return !q.value(QLatin1String(mark)).isNull(); };
     const auto number = [&](const char *column) { return q.value(QLatin1String(column)).toDouble(); };
     HouseholdFacts f;
@@ -144,13 +130,105 @@ HouseholdFacts FactsReader::read(const QString &name)
         f.other = number("kdf");
         f.rent = number("hzf");
     }
-    q.finish();
     return f;
+}
+
+} // namespace
+
+struct FactsReader::Statements
+{
+    QSqlDatabase db = QSqlDatabase::database(TDemoDM::kConnectionName, false);
+    bool server = SqlEngine::isServer(db);
+    // The file's statement for one name, kept prepared.
+    QSqlQuery one;
+    // The server's: the names of the sheet in the order they are read, how
+    // far they have been asked for, and the facts given (by folded name).
+    QStringList names;
+    qsizetype asked = 0;
+    QHash<QString, HouseholdFacts> given;
+};
+
+FactsReader::FactsReader(TDemoDM &dm, const QString &nf, const QString &yf, const QStringList &names)
+    : m_nf(nf), m_yf(yf), m_statements(std::make_unique<Statements>())
+{
+    Q_UNUSED(dm);   // the statements run on the data module's connection
+    if (m_statements->server) {
+        m_statements->names = names;
+    } else {
+        m_statements->one = prepared(factsStatement(QStringLiteral(":name"), QStringLiteral("(select 1 as one) o"),
+                                                    QStringLiteral("left join")));
+    }
+}
+
+FactsReader::~FactsReader() = default;
+
+HouseholdFacts FactsReader::read(const QString &name)
+{
+    Statements &s = *m_statements;
+    if (!s.server) {
+        QSqlQuery &q = s.one;
+        q.bindValue(QStringLiteral(":name"), name);
+        q.bindValue(QStringLiteral(":cat"), ReceiptTerms::kCategory);
+        q.bindValue(QStringLiteral(":nf"), m_nf);
+        q.bindValue(QStringLiteral(":yf"), m_yf);
+        if (!q.exec())
+            throw DbError::error(q.lastError());
+        if (!q.next())
+            throw AppError(QStringLiteral("读取住户“%1”的资料时没有得到结果。").arg(name));
+        const HouseholdFacts f = factsFrom(q);
+        q.finish();
+        return f;
+    }
+    const QString key = name.toCaseFolded();
+    if (const auto it = s.given.constFind(key); it != s.given.constEnd())
+        return *it;
+    // This name and the sheet's next ones not yet asked for.
+    QStringList group{name};
+    QSet<QString> inGroup{key};
+    while (group.size() < kGroup && s.asked < s.names.size()) {
+        const QString next = s.names[s.asked++];
+        const QString k = next.toCaseFolded();
+        if (next.isEmpty() || s.given.contains(k) || inGroup.contains(k))
+            continue;
+        group << next;
+        inGroup.insert(k);
+    }
+    SqlEngine::NamedValues values{{QStringLiteral(":cat"), ReceiptTerms::kCategory},
+                                  {QStringLiteral(":nf"), m_nf},
+                                  {QStringLiteral(":yf"), m_yf}};
+    QStringList placeholders;
+    for (qsizetype i = 0; i < group.size(); ++i) {
+        placeholders << QStringLiteral(":n%1").arg(i);
+        values.insert(placeholders.last(), group[i]);
+    }
+    // citext: the names compare as the tables' names do, without regard
+    // to letter case.
+    const QString from = QStringLiteral("unnest(cast(array[%1] as citext[])) with ordinality as g(name, ord)")
+                             .arg(placeholders.join(QLatin1Char(',')));
+    QSqlQuery q(s.db);
+    q.setForwardOnly(true);
+    SqlEngine::exec(q, factsStatement(QStringLiteral("g.name"), from, QStringLiteral("left join lateral")).replace(
+                           QLatin1String("select h.found"), QLatin1String("select g.ord, h.found"))
+                           + QStringLiteral(" order by g.ord"),
+                    values);
+    qsizetype got = 0;
+    while (q.next()) {
+        const qsizetype at = q.value(QStringLiteral("ord")).toLongLong() - 1;
+        if (at < 0 || at >= group.size())
+            break;
+        s.given.insert(group[at].toCaseFolded(), factsFrom(q));
+        ++got;
+    }
+    if (q.lastError().isValid())
+        throw DbError::error(q.lastError());
+    if (got != group.size() || !s.given.contains(key))
+        throw AppError(QStringLiteral("读取住户“%1”的资料时没有得到结果。").arg(name));
+    return s.given.value(key);
 }
 
 HouseholdFacts factsOf(TDemoDM &dm, const QString &name, const QString &nf, const QString &yf)
 {
-    return FactsReader(dm, nf, yf).read(name);
+    return FactsReader(dm, nf, yf, {name}).read(name);
 }
 
 QStringList storeBills(TDemoDM &dm, const QList<ReceiptRow> &bills, const Progress &progress)

@@ -33,13 +33,15 @@ QList<SheetHousehold> readingSheet(TDemoDM &dm, const QString &community, const 
 // What the checks need to know of the household for year nf, month yf.
 HouseholdFacts factsOf(TDemoDM &dm, const QString &name, const QString &nf, const QString &yf);
 
-// factsOf for the households of a whole sheet: the statements are prepared
-// once and run again for each name (a sheet of 100,000 rows asks 100,000
-// times). Lives no longer than the check it serves.
+// factsOf for the households of a whole sheet, `names` its names in the
+// order they are read: on the file the statement is prepared once and run
+// again for each name; a server is asked for a group of the sheet's names
+// at once (a sheet of 100,000 rows asks 1,000 times). Lives no longer than
+// the check it serves.
 class FactsReader
 {
 public:
-    FactsReader(TDemoDM &dm, const QString &nf, const QString &yf);
+    FactsReader(TDemoDM &dm, const QString &nf, const QString &yf, const QStringList &names);
     ~FactsReader();
     FactsReader(const FactsReader &) = delete;
     FactsReader &operator=(const FactsReader &) = delete;

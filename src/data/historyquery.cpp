@@ -89,13 +89,24 @@ bool openList(TDemoDM &dm, TNamedQuery &list, const Filter &filter, Totals *tota
     // holds its first row. The deleted receipts are listed whole, numbered
     // as they are read, each with its number's state in the register and
     // who voided it, when and why.
-    if (filter.history)
-        prepare(list,
-                QStringLiteral("select %1 from %2 n join %3 h on h.iid = n.iid order by n.xh limit 1")
-                    .arg(ListNumbers::receiptColumns(QStringLiteral("h"), QStringLiteral("n.xh")),
-                         ListNumbers::historyTable(), Receipts::kHistoryTable),
-                {});
-    else
+    if (filter.history) {
+        // The first row still in the history. Looked for among the first
+        // numbers first: the server may hold a short result without an index
+        // of its numbers, and the whole result would be joined and sorted
+        // for its first row.
+        auto first = [&list](const QString &within) {
+            prepare(list,
+                    QStringLiteral("select %1 from %2 n join %3 h on h.iid = n.iid %4 order by n.xh limit 1")
+                        .arg(ListNumbers::receiptColumns(QStringLiteral("h"), QStringLiteral("n.xh")),
+                             ListNumbers::historyTable(), Receipts::kHistoryTable, within),
+                    {});
+            list.open();
+        };
+        constexpr qint64 kFirstNumbers = 100;
+        first(QStringLiteral("where n.xh <= %1").arg(kFirstNumbers));
+        if (list.isEmpty() && t.count > kFirstNumbers)
+            first(QString());
+    } else {
         prepare(list,
                 QStringLiteral("select %8, x.%4, x.%5, x.%6, x.%7 from"
                                " (select d.*, r.zt as %4, r.yy as %5, r.czy as %6, r.czsj as %7"
@@ -105,7 +116,8 @@ bool openList(TDemoDM &dm, TNamedQuery &list, const Filter &filter, Totals *tota
                          ListNumbers::receiptColumns(QStringLiteral("x"),
                                                      QStringLiteral("row_number() over (order by %1)").arg(kListOrder))),
                 c.binds);
-    list.open();
+        list.open();
+    }
     if (list.isEmpty()) {
         list.close();
         return false;

@@ -657,6 +657,70 @@ private slots:
         QVERIFY(!unknown.known && !unknown.averageElectricity && unknown.lastElectricity == 0);
     }
 
+    // A sheet of more households than are asked for at once, in any order,
+    // names repeated in another letter case, with spaces, empty: each
+    // household's facts are its own, as the fixture made them.
+    void sheetOfManyHouseholdsGetsEachItsOwnFacts()
+    {
+        const int n = 250;
+        const QString nf = QStringLiteral("2024"), yf = QStringLiteral("03");
+        auto nameOf = [](int i) { return QStringLiteral("hh%1").arg(i, 3, 10, QLatin1Char('0')); };
+        QList<ReceiptRow> bills;
+        for (int i = 1; i <= n; ++i) {
+            const QString who = nameOf(i);
+            if (i % 10 != 0)
+                sql(QStringLiteral("insert into hhb(hh,hm,cmc,dd,dds) values(?,?,'东区',?,?)"), {QString::number(i), who, i * 1000, i * 2000});
+            if (i % 3 != 0)
+                sql(QStringLiteral("insert into P_ORDERDBAK(bhmc,nf,yf,cjdl,cjdls,bccjd,bccjds,sjxh,lbmc) values(?,'2024','02',?,?,?,?,?,'销售单')"),
+                    {who, i, i * 10, i + 0.5, i + 0.25, QStringLiteral("8%1").arg(i, 7, 10, QLatin1Char('0'))});
+            if (i % 4 == 0)
+                sql(QStringLiteral("insert into kdfb(hm,kdf,hzf) values(?,?,?)"), {who, i / 4.0, i * 3.0});
+            // (A bill keeps its readings with the household: only where an
+            // earlier receipt gives last month's, and of a known household.)
+            if (i % 7 == 0 && i % 3 != 0 && i % 10 != 0) {
+                ReceiptRow bill;
+                bill.lbmc = ReceiptTerms::kCategory;
+                bill.nf = nf;
+                bill.yf = yf;
+                bill.fkzt = ReceiptTerms::kUnpaid;
+                bill.cost = 10;
+                bill.bhmc = who;
+                bills << bill;
+            }
+        }
+        Billing::storeBills(*m_dm, bills);
+        // The sheet: every household from the last, some twice in capitals
+        // or with spaces, an empty name between.
+        QStringList sheet;
+        for (int i = n; i >= 1; --i) {
+            sheet << nameOf(i);
+            if (i % 9 == 0)
+                sheet << nameOf(i / 2).toUpper() << QString() << QStringLiteral(" %1 ").arg(nameOf(i + 1));
+        }
+        Billing::FactsReader reader(*m_dm, nf, yf, sheet);
+        for (const QString &asked : std::as_const(sheet)) {
+            const QString name = asked.trimmed();
+            if (name.isEmpty())
+                continue;
+            const int i = name.mid(2).toInt();
+            const Billing::HouseholdFacts f = reader.read(name);
+            QCOMPARE(f.known, i % 10 != 0);
+            QCOMPARE(f.hh, f.known ? QString::number(i) : QString());
+            QCOMPARE(f.lastElectricity, i % 3 != 0 ? i + 0.5 : (f.known ? i * 1000.0 : 0.0));
+            QCOMPARE(f.lastWater, i % 3 != 0 ? i + 0.25 : (f.known ? i * 2000.0 : 0.0));
+            QCOMPARE(f.averageElectricity.has_value(), i % 3 != 0);
+            if (f.averageElectricity)
+                QCOMPARE(*f.averageElectricity, double(i));
+            QCOMPARE(f.anyReceipt, f.known && i % 3 != 0);
+            QCOMPARE(f.billed, i % 7 == 0 && i % 3 != 0 && i % 10 != 0);
+            QCOMPARE(f.other, i % 4 == 0 ? i / 4.0 : 0.0);
+            QCOMPARE(f.rent, i % 4 == 0 ? i * 3.0 : 0.0);
+        }
+        // A name the sheet does not hold is read as well.
+        QVERIFY(reader.read(QStringLiteral("HH001")).known);
+        QVERIFY(!reader.read(QStringLiteral("无此户")).known);
+    }
+
     void checks_data()
     {
         QTest::addColumn<QString>("electricity");
