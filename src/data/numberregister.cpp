@@ -165,7 +165,8 @@ std::optional<Entry> entry(TDemoDM &dm, const QString &sjxh, const QString &lbmc
     return e;
 }
 
-void issue(TDemoDM &dm, const ReceiptRow &stored, const QString &state, const QString &linked, const QString &saveKey)
+void issue(TDemoDM &dm, const ReceiptRow &stored, const QString &state, const QString &linked, const QString &saveKey,
+           Checked checked)
 {
     const qint64 number = Serials::SerialNumber(stored.sjxh);
     // One number, one spelling: "1" is not a second 00000001.
@@ -173,11 +174,12 @@ void issue(TDemoDM &dm, const ReceiptRow &stored, const QString &state, const QS
         throw AppError(QStringLiteral("收据号“%1”不是八位数字的号码。").arg(stored.sjxh));
     const QString &lbmc = stored.lbmc;
     DbTransaction tx(dm);
-    if (registered(stored.sjxh, lbmc))
-        throw AppError(QStringLiteral("收据号 %1 已经使用过，不能再用于另一张收据。").arg(stored.sjxh));
-    const bool live = state == kIssued;
-    if (live && liveNumber(dm, lbmc, stored.bhmc, stored.nf, stored.yf))
-        throw AppError(periodTakenText(stored.bhmc, stored.nf, stored.yf));
+    if (checked != Checked::NumberFreeAndMonthOpen) {
+        if (registered(stored.sjxh, lbmc))
+            throw AppError(QStringLiteral("收据号 %1 已经使用过，不能再用于另一张收据。").arg(stored.sjxh));
+        if (state == kIssued && liveNumber(dm, lbmc, stored.bhmc, stored.nf, stored.yf))
+            throw AppError(periodTakenText(stored.bhmc, stored.nf, stored.yf));
+    }
     const Operators::Operator &op = Operators::current();
     const QString when = now();
 

@@ -70,8 +70,12 @@ QString periodTakenText(const QString &bhmc, const QString &nf, const QString &y
 // Runs inside the caller's transaction. A save passes the key its desk
 // made before the commit: it is stored on the number and committed with the
 // receipt or not at all (see savedUnder).
+// `checked`: what the caller has found already in the transaction issue()
+// runs in (nobody else can write in between), so the register does not ask
+// again; its unique keys still refuse what the finding missed.
+enum class Checked { Nothing, NumberFreeAndMonthOpen };
 void issue(TDemoDM &dm, const ReceiptRow &stored, const QString &state = kIssued, const QString &linked = {},
-           const QString &saveKey = {});
+           const QString &saveKey = {}, Checked checked = Checked::Nothing);
 
 // The numbers of many new live receipts issued in one writing transaction
 // (a billing run), with what issue() would ask the register for each

@@ -158,7 +158,11 @@ Outcome saveNew(TDemoDM &dm, const ShownReceipt &receipt, const Steps &steps)
     row.czy = Operators::current().name;
     if (paidAtDesk)
         row.fkzt = ReceiptTerms::kUnpaid;   // until the payment below marks it paid
-    NumberRegister::issue(dm, Receipts::insertAll(dm, {row}).first(), NumberRegister::kIssued, QString(), key);
+    // The number was found free and the household's month open above, in
+    // this transaction.
+    const bool sameMonth = row.lbmc == typed.lbmc && row.bhmc == typed.bhmc && row.nf == typed.nf && row.yf == typed.yf;
+    NumberRegister::issue(dm, Receipts::insertAll(dm, {row}).first(), NumberRegister::kIssued, QString(), key,
+                          sameMonth ? NumberRegister::Checked::NumberFreeAndMonthOpen : NumberRegister::Checked::Nothing);
     if (paidAtDesk)
         Payments::pay(dm, row.sjxh, row.lbmc, method, QDateTime(DateText::today(), QTime::currentTime()));
     QString settled;
