@@ -23,8 +23,11 @@ Condition conditionOf(const Filter &f, bool period)
     if (f.namePrefix.isEmpty()) {
         c.sql = QStringLiteral("bhmc is not null ");
     } else {
-        c.sql = QStringLiteral("bhmc like :bhmc ");
-        c.binds << qMakePair(QStringLiteral("bhmc"), QVariant(f.namePrefix + QLatin1Char('%')));
+        const QString pattern = f.namePrefix + QLatin1Char('%');
+        c.sql = SqlEngine::caseBlindLike(SqlEngine::of(QSqlDatabase::database(TDemoDM::kConnectionName, false)),
+                                         QStringLiteral("bhmc"), QStringLiteral("bhmc"), pattern)
+            + QLatin1Char(' ');
+        c.binds << qMakePair(QStringLiteral("bhmc"), QVariant(pattern));
     }
     auto add = [&c](const QString &line, const QString &param, const QVariant &value) {
         c.sql += line;

@@ -10,8 +10,11 @@
 #include "data/sqlportable.h"
 #include "data/dberror.h"
 
+#include <optional>
+
 #include <QDateTime>
 #include <QSqlError>
+#include <optional>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -173,7 +176,11 @@ void issue(TDemoDM &dm, const ReceiptRow &stored, const QString &state, const QS
     if (Serials::SerialText(number) != stored.sjxh)
         throw AppError(QStringLiteral("收据号“%1”不是八位数字的号码。").arg(stored.sjxh));
     const QString &lbmc = stored.lbmc;
-    DbTransaction tx(dm);
+    // Inside the caller's transaction, which a failure here ends (a save,
+    // a reversal): no savepoint of its own, two round trips fewer.
+    std::optional<DbTransaction> own;
+    if (dm.transactionDepth() == 0)
+        own.emplace(dm);
     if (checked != Checked::NumberFreeAndMonthOpen) {
         if (registered(stored.sjxh, lbmc))
             throw AppError(QStringLiteral("收据号 %1 已经使用过，不能再用于另一张收据。").arg(stored.sjxh));
@@ -209,7 +216,8 @@ void issue(TDemoDM &dm, const ReceiptRow &stored, const QString &state, const QS
     insertRow(issued);
     raiseCounter(lbmc, number);
     EventLog::append(dm, EventLog::Kind::kIssue, lbmc, stored.sjxh, issueFields(stored, state, linked));
-    tx.commit();
+    if (own)
+        own->commit();
 }
 
 struct Batch::Category

@@ -67,7 +67,8 @@ QString periodTakenText(const QString &bhmc, const QString &nf, const QString &y
 // 作废 ("跳号"), so no number is ever unaccounted for. Throws AppError when
 // the number is registered already, or (kIssued) when the household has a
 // live receipt of that category and month: the database refuses it too.
-// Runs inside the caller's transaction. A save passes the key its desk
+// Runs inside the caller's transaction, when there is one, and a failure
+// leaves the caller to roll it back. A save passes the key its desk
 // made before the commit: it is stored on the number and committed with the
 // receipt or not at all (see savedUnder).
 // `checked`: what the caller has found already in the transaction issue()

@@ -147,6 +147,14 @@ QStringList keyFollowers(QSqlDatabase &db)
     return out;
 }
 
+QString caseBlindLike(Kind kind, const QString &column, const QString &name, const QString &pattern)
+{
+    const bool caseless = pattern.toLower() == pattern && pattern.toUpper() == pattern;
+    if (kind == Kind::PostgreSQL && caseless)
+        return QStringLiteral("cast(%1 as text) like :%2").arg(column, name);
+    return QStringLiteral("%1 like :%2").arg(column, name);
+}
+
 QStringList retypeText(QSqlDatabase &db)
 {
     if (of(db) == Kind::SQLite)

@@ -38,6 +38,13 @@ QString driverName(Kind kind);
 // come back unchanged.
 QString ddl(Kind kind, const QString &sql);
 
+// "column like :name" for case-blind text, matching as the engine's
+// case-blind comparison does, in the cheapest spelling for `pattern`: on
+// the server a pattern without a letter that has a case (a Chinese name,
+// digits) matches the same rows compared as plain text, without folding
+// every row's text first.
+QString caseBlindLike(Kind kind, const QString &column, const QString &name, const QString &pattern);
+
 // The statements that bring the text columns of a server database made
 // before ddl() gave them their present types to those types (none on the
 // file, nor on a server database that has them).

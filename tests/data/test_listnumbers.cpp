@@ -270,6 +270,45 @@ private slots:
         QCOMPARE(listed(), (QStringList{"50:5", "40:4", "20:3", "15:2", "10:1"}));
     }
 
+    // A name typed in any letter case finds the names that begin with it,
+    // whatever spelling the engine's comparison takes for it.
+    void namePrefixIsCaseBlind_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("small letters") << "abc" << QStringList{"Abc一号", "abc二号", "ABC东区"};
+        QTest::newRow("capitals") << "ABC" << QStringList{"Abc一号", "abc二号", "ABC东区"};
+        QTest::newRow("mixed, then Chinese") << "aBc一" << QStringList{"Abc一号"};
+        QTest::newRow("Chinese") << "东区" << QStringList{"东区a", "东区B"};
+        QTest::newRow("Chinese and a letter") << "东区A" << QStringList{"东区a"};
+        QTest::newRow("not at the start") << "区" << QStringList{};
+    }
+    void namePrefixIsCaseBlind()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QStringList, found);
+        TestDatabase db;
+        TDemoDM &dm = *db.dm;
+        int i = 0;
+        for (const char *name : {"Abc一号", "abc二号", "ABC东区", "东区a", "东区B"})
+            TestSql::exec(QStringLiteral("insert into P_ORDERDBAK(sjxh, lbmc, bhmc, nf, yf, rq, cost)"
+                                         " values(:s, '销售单', :b, '2024', '01', '2024-01-01', 1)"),
+                          {{"s", QStringLiteral("%1").arg(++i, 8, 10, QLatin1Char('0'))}, {"b", QString::fromUtf8(name)}});
+        HistoryQuery::Totals totals;
+        const bool listed = HistoryQuery::openList(dm, dm.qlshz, filter(prefix, QString()), &totals);
+        QCOMPARE(listed, !found.isEmpty());
+        QStringList names;
+        if (listed) {
+            const HistoryQuery::NumberedRows rows = HistoryQuery::numberedRows(1, totals.count);
+            const int name = int(rows.names.indexOf(QStringLiteral("bhmc")));
+            for (const auto &r : rows.rows)
+                names << r[name].toString();
+        }
+        names.sort();
+        found.sort();
+        QCOMPARE(names, found);
+    }
+
     // Results short and long one after the other, and again on a connection
     // made anew (whose tables of numbers are gone on the server): each is
     // numbered and read by its numbers as a plain reference has it.
