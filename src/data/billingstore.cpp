@@ -68,15 +68,16 @@ QSqlQuery prepared(const QString &sql)
 // - its remembered other fees and rent.
 // The parts that may find nothing are joined to one row and carry a mark.
 // `name` is where the household's name stands in the statement, `from`
-// what the row is made of and `join` how the parts are joined to it.
+// what the row is made of, `join` how the parts are joined to it and
+// `leading` any columns read before the facts.
 //
 // The file runs it for one name at a time, kept prepared. The server is
 // asked for a group of names at once, one row each, numbered as asked
 // (one round trip for a hundred rows of the sheet instead of each).
-QString factsStatement(const QString &name, const QString &from, const QString &join)
+QString factsStatement(const QString &name, const QString &from, const QString &join, const QString &leading = {})
 {
     return QStringLiteral(
-               "select h.found as hfound, h.hh, h.cmc, h.dd, h.dds,"
+               "select %L h.found as hfound, h.hh, h.cmc, h.dd, h.dds,"
                " l.found as lfound, l.bccjd, l.bccjds,"
                " a.n, a.e, a.w,"
                " (select exists(select 1 from P_ORDERD where bhmc=%N) or exists(select 1 from P_ORDERDBAK where bhmc=%N)) as anyr,"
@@ -101,7 +102,8 @@ QString factsStatement(const QString &name, const QString &from, const QString &
         .arg(NumberRegister::kIssued)
         .replace(QLatin1String("%N"), name)
         .replace(QLatin1String("%F"), from)
-        .replace(QLatin1String("%J"), join);
+        .replace(QLatin1String("%J"), join)
+        .replace(QLatin1String("%L"), leading);
 }
 
 // A server is asked for this many households at once.
@@ -207,9 +209,9 @@ HouseholdFacts FactsReader::read(const QString &name)
                              .arg(placeholders.join(QLatin1Char(',')));
     QSqlQuery q(s.db);
     q.setForwardOnly(true);
-    SqlEngine::exec(q, factsStatement(QStringLiteral("g.name"), from, QStringLiteral("left join lateral")).replace(
-                           QLatin1String("select h.found"), QLatin1String("select g.ord, h.found"))
-                           + QStringLiteral(" order by g.ord"),
+    SqlEngine::exec(q,
+                    factsStatement(QStringLiteral("g.name"), from, QStringLiteral("left join lateral"), QStringLiteral("g.ord,"))
+                        + QStringLiteral(" order by g.ord"),
                     values);
     qsizetype got = 0;
     while (q.next()) {
