@@ -248,6 +248,9 @@ struct BackgroundCheck::Worker
     Interruptible stopper;
     std::atomic<bool> stopped{false};
     std::atomic<bool> yielding{false};
+    // Set before the result is posted: once the result arrives, the check
+    // is over, even while its thread is still winding down.
+    std::atomic<bool> delivered{false};
     QThread *thread = nullptr;
 };
 
@@ -298,7 +301,7 @@ BackgroundCheck::~BackgroundCheck()
 
 bool BackgroundCheck::isRunning() const
 {
-    return m_worker && m_worker->thread && !m_worker->thread->isFinished();
+    return m_worker && m_worker->thread && !m_worker->delivered && !m_worker->thread->isFinished();
 }
 
 void BackgroundCheck::start(const QString &path)
@@ -337,6 +340,7 @@ void BackgroundCheck::start(const QString &path)
             if (result.interrupted && w->yielding)
                 continue;
             // Emitted on the object's own thread; dropped if it is gone by then.
+            w->delivered = true;
             QMetaObject::invokeMethod(this, [this, result] { emit finished(result); }, Qt::QueuedConnection);
             return;
         }
