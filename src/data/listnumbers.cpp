@@ -46,18 +46,18 @@ using SqlEngine::isServer;
 
 // A stretch of the list is read by its numbers, in order. In SQLite the
 // number is the table's key, its row id: filling the table in the order of
-// the numbers only ever appends. On the server the numbers get an index of
-// their own, made after the table is filled (a million rows numbered keep
-// an index up to date at twice the cost of making it once); the statement
-// makes the table and its index only when the connection has none yet, so
-// the server has no "already exists" notice to send at every query.
+// the numbers only ever appends. On the server a long result gets an index
+// of its numbers, made after the table is filled (a million rows numbered
+// keep an index up to date at twice the cost of making it once); the
+// statement makes the table only when the connection has none yet, so the
+// server has no "already exists" notice to send at every query.
+const QString kServerColumns = QStringLiteral("(xh integer not null, iid bigint not null, amount numeric)");
+
 QString createStatement(const QString &table)
 {
     if (isServer(connection()))
-        return QStringLiteral("do $$ begin if to_regclass('pg_temp.%1') is null then"
-                              " create temp table %1 (xh integer not null, iid bigint not null, amount numeric);"
-                              " create unique index %1_xh on %1 (xh); end if; end $$")
-            .arg(table);
+        return QStringLiteral("do $$ begin if to_regclass('pg_temp.%1') is null then create temp table %1 %2; end if; end $$")
+            .arg(table, kServerColumns);
     return QStringLiteral("create temp table if not exists %1 (xh integer primary key, iid bigint not null, amount numeric)")
         .arg(table);
 }
@@ -122,13 +122,11 @@ void emptyOnServer(int which)
 {
     const QString &table = kTables[which];
     if (!tablesKnown()) {
-        run(QStringLiteral("do $$ begin if to_regclass('pg_temp.%1') is null then"
-                           " create temp table %1 (xh integer not null, iid bigint not null, amount numeric);"
+        run(QStringLiteral("do $$ begin if to_regclass('pg_temp.%1') is null then create temp table %1 %3;"
                            " else if to_regclass('pg_temp.%1_xh') is not null then drop index pg_temp.%1_xh; end if;"
                            " truncate table %1; end if;"
-                           " if to_regclass('pg_temp.%2') is null then"
-                           " create temp table %2 (xh integer not null, iid bigint not null, amount numeric); end if; end $$")
-                .arg(table, kTables[1 - which]));
+                           " if to_regclass('pg_temp.%2') is null then create temp table %2 %3; end if; end $$")
+                .arg(table, kTables[1 - which], kServerColumns));
         // The other table keeps the last numbers, with or without an index
         // (not known here: looked for when it is emptied).
         indexed[which] = false;
