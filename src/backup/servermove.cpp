@@ -55,7 +55,8 @@ QString countsText(const QList<DatabaseMove::TableSum> &sums)
         {QStringLiteral("P_ORDERD"), QStringLiteral("当前收据")},   {QStringLiteral("P_ORDERDBAK"), QStringLiteral("历史收据")},
         {QStringLiteral("p_orderd_del"), QStringLiteral("作废收据")}, {QStringLiteral("skjlb"), QStringLiteral("收款记录")},
         {QStringLiteral("hhb"), QStringLiteral("住户")},             {QStringLiteral("zgxxb"), QStringLiteral("员工")},
-        {QStringLiteral("bciidb"), QStringLiteral("收据号登记")},     {QStringLiteral("czrzb"), QStringLiteral("操作日志")}};
+        {QStringLiteral("bciidb"), QStringLiteral("收据号登记")},     {QStringLiteral("czrzb"), QStringLiteral("操作日志")},
+        {QStringLiteral("zhmx"), QStringLiteral("住户账户明细")}};
     QStringList shown, rest;
     qint64 total = 0;
     for (const DatabaseMove::TableSum &s : sums) {

@@ -70,7 +70,8 @@ QStringList columnsOf(QSqlDatabase &db, const QString &table)
 bool freshlyMade(QSqlDatabase &db)
 {
     for (const QString &t : {QStringLiteral("P_ORDERD"), QStringLiteral("P_ORDERDBAK"), QStringLiteral("p_orderd_del"),
-                             QStringLiteral("bciidb"), Schema::kLogTable, QStringLiteral("skjlb"), QStringLiteral("hhb")})
+                             QStringLiteral("bciidb"), Schema::kLogTable, QStringLiteral("skjlb"), QStringLiteral("skjyb"),
+                             QStringLiteral("zhmx"), QStringLiteral("hhb")})
         if (count(db, t) > 0)
             return false;
     return true;
@@ -85,7 +86,7 @@ const QStringList &tables()
         QStringLiteral("hhb"),   QStringLiteral("kdfb"),    QStringLiteral("spdwb"),       QStringLiteral("bzb"),
         QStringLiteral("jkdwmcb"), QStringLiteral("P_ORDERD"), QStringLiteral("P_ORDERDBAK"), QStringLiteral("p_orderd_del"),
         QStringLiteral("sjmxb"), QStringLiteral("sjmxbbak"), QStringLiteral("sjmxb_del"),  QStringLiteral("skjlb"),
-        QStringLiteral("dwszb"), Schema::kLogTable};
+        QStringLiteral("skjyb"), QStringLiteral("zhmx"), QStringLiteral("dwszb"), Schema::kLogTable};
     return list;
 }
 

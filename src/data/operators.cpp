@@ -23,6 +23,8 @@ QString actionText(Action action)
     case Action::VoidAnyReceipt: return QStringLiteral("作废其他人开具的收据");
     case Action::Reverse: return QStringLiteral("红冲收据");
     case Action::TakePayment: return QStringLiteral("收款");
+    case Action::RefundBalance: return QStringLiteral("退还预存余额");
+    case Action::WaiveLateFee: return QStringLiteral("减免滞纳金");
     case Action::UndoOwnPayment: return QStringLiteral("撤销收款");
     case Action::UndoAnyPayment: return QStringLiteral("撤销其他人或以前日期的收款");
     case Action::Reprint: return QStringLiteral("补打收据");
@@ -78,6 +80,7 @@ bool allows(Role role, Action action)
     case Role::Finance:
         switch (action) {
         case A::Reverse: case A::UndoOwnPayment: case A::UndoAnyPayment: case A::AllTakings: case A::Register:
+        case A::RefundBalance: case A::WaiveLateFee:
             return true;
         default:
             return false;

@@ -31,7 +31,9 @@ enum class Action {
     VoidOwnReceipt,    // 作废 of a receipt the operator issued
     VoidAnyReceipt,    // 作废 of another operator's receipt
     Reverse,           // 红冲 of a paid receipt
-    TakePayment,       // 收款
+    TakePayment,       // 收款, 预存 at the desk
+    RefundBalance,     // 退款 of a household's prepaid balance
+    WaiveLateFee,      // 减免 of a late fee
     UndoOwnPayment,    // 撤销收款 of a payment the operator took the same day
     UndoAnyPayment,    // 撤销收款 of any payment
     Reprint,           // a further print of a stored receipt

@@ -1,6 +1,7 @@
 #include "data/paymentstore.h"
 
 #include "common/apperror.h"
+#include "data/accountstore.h"
 #include "data/demodm.h"
 #include "data/eventlog.h"
 #include "data/numberregister.h"
@@ -35,6 +36,7 @@ Payment readPayment(const TNamedQuery &q)
     p.yid = q.value(QStringLiteral("yid")).toLongLong();
     p.yy = q.value(QStringLiteral("yy")).toString();
     p.czy = q.value(QStringLiteral("czy")).toString();
+    p.jyh = q.value(QStringLiteral("jyh")).toLongLong();
     return p;
 }
 
@@ -71,11 +73,12 @@ qint64 insertPayment(TDemoDM &dm, Payment &p)
                                                                    " and lbmc= :lbmc and yid is null"),
                                                     {{"sjxh", p.sjxh}, {"lbmc", p.lbmc}});
     p.czy = Operators::current().name;
-    dm.qins.run(QStringLiteral("insert into skjlb(sksj, skr, czy, skfs, je, sjxh, lbmc, yid, yy, fkxh)"
-                               " values(:sksj, :skr, :czy, :skfs, :je, :sjxh, :lbmc, :yid, :yy, :fkxh)"),
+    dm.qins.run(QStringLiteral("insert into skjlb(sksj, skr, czy, skfs, je, sjxh, lbmc, yid, yy, fkxh, jyh)"
+                               " values(:sksj, :skr, :czy, :skfs, :je, :sjxh, :lbmc, :yid, :yy, :fkxh, :jyh)"),
                 {{"sksj", p.sksj}, {"skr", p.skr}, {"czy", Operators::current().name}, {"skfs", p.skfs}, {"je", TDemoDM::money(p.je)}, {"sjxh", p.sjxh},
                  {"lbmc", p.lbmc}, {"yid", p.yid ? QVariant(p.yid) : QVariant()},
-                 {"yy", p.yy.isEmpty() ? QVariant() : QVariant(p.yy)}, {"fkxh", ordinal}});
+                 {"yy", p.yy.isEmpty() ? QVariant() : QVariant(p.yy)}, {"fkxh", ordinal},
+                 {"jyh", p.jyh ? QVariant(p.jyh) : QVariant()}});
     return dm.qcx.count(QStringLiteral("select max(iid) as expr1001 from skjlb"));
 }
 
@@ -104,6 +107,31 @@ void logPayment(TDemoDM &dm, const QString &kind, const Payment &p, const QStrin
 QString sumText(double value)
 {
     return QString::number(TDemoDM::money(value), 'f', 2);
+}
+
+// What the receipt's payments add up to (reversals count negative).
+double paidOf(TDemoDM &dm, const QString &sjxh, const QString &lbmc)
+{
+    TNamedQuery &q = dm.qcx;
+    q.openWith(QStringLiteral("select coalesce(sum(je), 0) as paid from skjlb where sjxh= :sjxh and lbmc= :lbmc"),
+               {{"sjxh", sjxh}, {"lbmc", lbmc}});
+    const double paid = q.isEmpty() ? 0 : q.value(QStringLiteral("paid")).toDouble();
+    q.close();
+    return TDemoDM::money(paid);
+}
+
+// Gives the receipt of the table the state its payments make: paid when they
+// reach its amount, paid in part, or unpaid.
+void settleState(TDemoDM &dm, const Found &found, const QString &sjxh, const QString &lbmc)
+{
+    const double paid = paidOf(dm, sjxh, lbmc);
+    const QString state = paid >= TDemoDM::money(found.cost) ? ReceiptTerms::kPaid
+        : paid > 0                                          ? ReceiptTerms::kPartlyPaid
+                                                            : ReceiptTerms::kUnpaid;
+    dm.qup.run(QStringLiteral("update %1 set fkzt= :state where sjxh= :sjxh and lbmc= :lbmc").arg(found.table),
+               {{"state", state}, {"sjxh", sjxh}, {"lbmc", lbmc}});
+    if (dm.qup.rowsAffected() != 1)
+        throw AppError(QStringLiteral("收据 %1 的付款状态没能改为%2，收款没有记录。").arg(sjxh, state));
 }
 
 } // namespace
@@ -136,10 +164,15 @@ std::optional<Payment> paymentOf(TDemoDM &dm, const QString &sjxh, const QString
 
 QString refusal(TDemoDM &dm, const QString &sjxh, const QString &lbmc)
 {
+    const auto found = findReceipt(dm, sjxh, lbmc);
+    if (found && found->fkzt == ReceiptTerms::kPartlyPaid) {
+        if (const auto entry = NumberRegister::entry(dm, sjxh, lbmc); entry && entry->state != NumberRegister::kIssued)
+            return QStringLiteral("收据 %1 的状态是“%2”，不能收款。").arg(sjxh, entry->state);
+        return {};
+    }
     if (const auto done = paymentOf(dm, sjxh, lbmc))
         return QStringLiteral("收据 %1 已由%2于 %3 收款（%4，%5 元），不能重复收款。")
             .arg(sjxh, done->skr.isEmpty() ? done->czy : done->skr, done->sksj, done->skfs, sumText(done->je));
-    const auto found = findReceipt(dm, sjxh, lbmc);
     if (!found)
         return QStringLiteral("找不到收据 %1，它可能已被作废。").arg(sjxh);
     if (const auto entry = NumberRegister::entry(dm, sjxh, lbmc); entry && entry->state != NumberRegister::kIssued)
@@ -158,17 +191,39 @@ Payment pay(TDemoDM &dm, const QString &sjxh, const QString &lbmc, const QString
     if (const QString refused = refusal(dm, sjxh, lbmc); !refused.isEmpty())
         throw AppError(refused);
     const auto found = findReceipt(dm, sjxh, lbmc);
-
-    Payment p{when.toString(kTimeFormat), Operators::current().name, method, TDemoDM::money(found->cost), sjxh, lbmc, 0, 0, {}, {}};
-    p.iid = insertPayment(dm, p);
-    TNamedQuery &u = dm.qup;
-    u.run(QStringLiteral("update %1 set fkzt= :paid where sjxh= :sjxh and lbmc= :lbmc and fkzt= :unpaid ").arg(found->table),
-          {{"paid", ReceiptTerms::kPaid}, {"sjxh", sjxh}, {"lbmc", lbmc}, {"unpaid", ReceiptTerms::kUnpaid}});
-    if (u.rowsAffected() != 1)
-        throw AppError(QStringLiteral("收据 %1 的付款状态没能改为已付款，收款没有记录。").arg(sjxh));
-    logPayment(dm, EventLog::Kind::kPayment, p, found->table);
+    const double owed = TDemoDM::money(found->cost - paidOf(dm, sjxh, lbmc));
+    if (owed <= 0)
+        throw AppError(QStringLiteral("收据 %1 已经收齐，不能重复收款。").arg(sjxh));
+    const Payment p = payPart(dm, sjxh, lbmc, qRound64(owed * 100), method, when, 0);
     tx.commit();
     return p;
+}
+
+Payment payPart(TDemoDM &dm, const QString &sjxh, const QString &lbmc, qint64 cents, const QString &method,
+                const QDateTime &when, qint64 jyh)
+{
+    const auto found = findReceipt(dm, sjxh, lbmc);
+    if (!found)
+        throw AppError(QStringLiteral("找不到收据 %1，它可能已被作废。").arg(sjxh));
+    Payment p{when.toString(kTimeFormat), Operators::current().name, method, TDemoDM::money(double(cents) / 100.0),
+              sjxh, lbmc, 0, 0, {}, {}, jyh};
+    p.iid = insertPayment(dm, p);
+    settleState(dm, *found, sjxh, lbmc);
+    logPayment(dm, EventLog::Kind::kPayment, p, found->table);
+    return p;
+}
+
+Payment reversePart(TDemoDM &dm, qint64 iid, const QString &reason, const QDateTime &when, qint64 jyh)
+{
+    const Payment original = *paymentById(dm, iid);
+    Payment r{when.toString(kTimeFormat), original.skr, original.skfs, -original.je, original.sjxh,
+              original.lbmc, 0, original.iid, reason, {}, jyh};
+    r.iid = insertPayment(dm, r);
+    const auto found = findReceipt(dm, original.sjxh, original.lbmc);
+    if (found)
+        settleState(dm, *found, original.sjxh, original.lbmc);
+    logPayment(dm, EventLog::Kind::kUndoPayment, r, found ? found->table : QString());
+    return r;
 }
 
 std::optional<Payment> paymentById(TDemoDM &dm, qint64 iid)
@@ -189,6 +244,8 @@ QString undoRefusal(TDemoDM &dm, qint64 iid, const QDate &today)
         return QStringLiteral("找不到这笔收款记录。");
     if (p->yid != 0 || p->je < 0)
         return QStringLiteral("这是一笔冲销记录（%1），不能再撤销。").arg(p->yy);
+    if (p->jyh != 0)
+        return QStringLiteral("这笔收款是收费台一次收款的一部分，只能整笔撤销。");
     if (dm.qcx.count(QStringLiteral("select count(*) as expr1001 from skjlb where yid= :iid"), {{"iid", iid}}) > 0)
         return QStringLiteral("收据 %1 的这笔收款已经撤销或红冲过了。").arg(p->sjxh);
     if (const auto entry = NumberRegister::entry(dm, p->sjxh, p->lbmc); entry && entry->state != NumberRegister::kIssued)
@@ -210,18 +267,7 @@ Payment undo(TDemoDM &dm, qint64 iid, const QString &reason, const QDateTime &wh
     DbTransaction tx(dm);
     if (const QString refused = undoRefusal(dm, iid, when.date()); !refused.isEmpty())
         throw AppError(refused);
-    const Payment original = *paymentById(dm, iid);
-    Payment r{when.toString(kTimeFormat), original.skr, original.skfs, -original.je, original.sjxh,
-              original.lbmc, 0, 0, {}, {}};
-    r.yid = original.iid;
-    r.yy = reason.trimmed();
-    r.iid = insertPayment(dm, r);
-    const auto found = findReceipt(dm, original.sjxh, original.lbmc);
-    if (found) {
-        dm.qup.run(QStringLiteral("update %1 set fkzt= :unpaid where sjxh= :sjxh and lbmc= :lbmc").arg(found->table),
-                   {{"unpaid", ReceiptTerms::kUnpaid}, {"sjxh", original.sjxh}, {"lbmc", original.lbmc}});
-    }
-    logPayment(dm, EventLog::Kind::kUndoPayment, r, found ? found->table : QString());
+    const Payment r = reversePart(dm, iid, reason.trimmed(), when, 0);
     tx.commit();
     return r;
 }
@@ -229,16 +275,51 @@ Payment undo(TDemoDM &dm, qint64 iid, const QString &reason, const QDateTime &wh
 Payment refund(TDemoDM &dm, const QString &originalSjxh, const QString &reversingSjxh, const QString &lbmc,
                double amount, const QDateTime &when)
 {
-    const std::optional<Payment> original = paymentOf(dm, originalSjxh, lbmc);
-    // Like a payment's reversal, the refund counts against the takings the
-    // payment counted in; the operator who made it is recorded with it.
-    Payment r{when.toString(kTimeFormat), original ? original->skr : Operators::current().name,
-              original ? original->skfs : methods().first(), -TDemoDM::money(amount), reversingSjxh, lbmc, 0, 0, {}, {}};
-    if (original)
-        r.yid = original->iid;
-    r.yy = QStringLiteral("红冲 No.%1").arg(originalSjxh);
-    r.iid = insertPayment(dm, r);
-    return r;
+    // The payments that stand: each is refunded as it was taken.
+    QList<Payment> standing;
+    TNamedQuery &q = dm.qcx;
+    q.openWith(QStringLiteral("select * from skjlb p where sjxh= :sjxh and lbmc= :lbmc and yid is null"
+                              " and not exists (select 1 from skjlb r where r.yid = p.iid) order by iid"),
+               {{"sjxh", originalSjxh}, {"lbmc", lbmc}});
+    for (bool more = q.first(); more; more = q.next())
+        standing << readPayment(q);
+    q.close();
+    const QString reason = QStringLiteral("红冲 No.%1").arg(originalSjxh);
+    if (standing.isEmpty()) {
+        // Paid before payments were recorded: the whole amount, in cash,
+        // against the operator who reverses it.
+        Payment r{when.toString(kTimeFormat), Operators::current().name, methods().first(), -TDemoDM::money(amount),
+                  reversingSjxh, lbmc, 0, 0, reason, {}, 0};
+        r.iid = insertPayment(dm, r);
+        return r;
+    }
+    Payment total{when.toString(kTimeFormat), standing.first().skr, {}, 0, reversingSjxh, lbmc, 0, 0, reason, {}, 0};
+    QStringList ways;
+    QString household;
+    for (const Payment &original : std::as_const(standing)) {
+        // Like a payment's reversal, the refund counts against the takings
+        // the payment counted in; the operator who made it is recorded with it.
+        Payment r{when.toString(kTimeFormat), original.skr, original.skfs, -original.je, reversingSjxh, lbmc, 0,
+                  original.iid, reason, {}, 0};
+        r.iid = insertPayment(dm, r);
+        if (original.skfs == Accounts::kBalanceMethod) {
+            if (household.isEmpty()) {
+                TNamedQuery &h = dm.qcx;
+                h.openWith(QStringLiteral("select bhmc from %1 where sjxh= :sjxh and lbmc= :lbmc")
+                               .arg(Receipts::kCurrentTable),
+                           {{"sjxh", reversingSjxh}, {"lbmc", lbmc}});
+                household = h.isEmpty() ? QString() : h.value(QStringLiteral("bhmc")).toString();
+                h.close();
+            }
+            Accounts::returnToBalance(dm, household, qRound64(original.je * 100), originalSjxh, lbmc, r.iid, when, reason);
+        }
+        total.je = TDemoDM::money(total.je + r.je);
+        if (!ways.contains(r.skfs))
+            ways << r.skfs;
+        total.iid = r.iid;
+    }
+    total.skfs = ways.join(QStringLiteral("、"));
+    return total;
 }
 
 Arrears arrears(TDemoDM &dm, const ArrearsFilter &filter)
@@ -260,9 +341,9 @@ Arrears arrears(TDemoDM &dm, const ArrearsFilter &filter)
     // table's own suffix. fkzt is compared with the literal the partial
     // indexes state (a bound value would not let SQLite use them), so only
     // the unpaid receipts are read.
-    const auto where = [&](const QString &suffix) {
+    const auto where = [&](const QString &suffix, const QString &state) {
         // A bill of 0.00 (an opening month, say) asks nothing of anyone.
-        QString w = QStringLiteral(" where fkzt = '%1' and round(cost, 2) <> 0").arg(ReceiptTerms::kUnpaid);
+        QString w = QStringLiteral(" where fkzt = '%1' and round(cost, 2) <> 0").arg(state);
         const auto add = [&](const QString &condition, const QString &name, const QVariant &value) {
             w += QStringLiteral(" and ") + QString(condition).replace(QStringLiteral(":p"), QLatin1Char(':') + name + suffix);
             binds.append({name + suffix, value});
@@ -280,12 +361,19 @@ Arrears arrears(TDemoDM &dm, const ArrearsFilter &filter)
             add(periodExpr + QStringLiteral(" <= :p"), QStringLiteral("p2"), filter.toPeriod);
         return w;
     };
-    const QString cols = QStringLiteral("select %3 as cmc, bhh, bhmc, nf, yf, sjxh, lbmc, cost, %1 as archived,"
+    // A bill paid in part owes what its payments leave of it.
+    const QString paid = QStringLiteral("(select coalesce(sum(p.je), 0) from skjlb p where p.sjxh = r.sjxh and p.lbmc = r.lbmc)");
+    const QString cols = QStringLiteral("select %3 as cmc, bhh, bhmc, nf, yf, sjxh, lbmc, %4 as owed, cost, %1 as archived,"
                                          " cast(nf as integer) as nfi, cast(yf as integer) as yfi from %2 r");
-    const QString sql = cols.arg(QStringLiteral("0"), Receipts::kCurrentTable, kCommunityNow) + where(QStringLiteral("_c"))
-        + QStringLiteral(" union all ") + cols.arg(QStringLiteral("1"), Receipts::kHistoryTable, kCommunityNow)
-        + where(QStringLiteral("_h"))
-        + QStringLiteral(" order by cmc, bhh, bhmc, nfi, yfi, sjxh");
+    QStringList parts;
+    for (const auto &[table, archived, suffix] :
+         {std::tuple{Receipts::kCurrentTable, QStringLiteral("0"), QStringLiteral("_c")},
+          std::tuple{Receipts::kHistoryTable, QStringLiteral("1"), QStringLiteral("_h")}}) {
+        parts << cols.arg(archived, table, kCommunityNow, QStringLiteral("cost")) + where(suffix, ReceiptTerms::kUnpaid);
+        parts << cols.arg(archived, table, kCommunityNow, QStringLiteral("cost - ") + paid)
+                + where(suffix + QStringLiteral("p"), ReceiptTerms::kPartlyPaid);
+    }
+    const QString sql = parts.join(QStringLiteral(" union all ")) + QStringLiteral(" order by cmc, bhh, bhmc, nfi, yfi, sjxh");
 
     Arrears out;
     TNamedQuery &q = dm.qsq;
@@ -297,6 +385,10 @@ Arrears arrears(TDemoDM &dm, const ArrearsFilter &filter)
         const QString cmc = rec.value(QStringLiteral("cmc")).toString();
         const QString bhh = rec.value(QStringLiteral("bhh")).toString();
         const QString bhmc = rec.value(QStringLiteral("bhmc")).toString();
+        const double billed = TDemoDM::money(rec.value(QStringLiteral("cost")).toDouble());
+        const double owed = TDemoDM::money(rec.value(QStringLiteral("owed")).toDouble());
+        if (owed != billed && owed <= 0)   // paid in part, yet nothing left (the state lags)
+            continue;
         if (out.lines.isEmpty() || out.lines.last().cmc != cmc || out.lines.last().bhh != bhh
             || out.lines.last().bhmc != bhmc) {
             out.lines.append(ArrearsLine{cmc, bhh, bhmc, 0, 0, {}});
@@ -305,7 +397,7 @@ Arrears arrears(TDemoDM &dm, const ArrearsFilter &filter)
         ArrearsLine &line = out.lines.last();
         UnpaidReceipt r{rec.value(QStringLiteral("sjxh")).toString(), rec.value(QStringLiteral("lbmc")).toString(),
                         rec.value(QStringLiteral("nf")).toString(),   rec.value(QStringLiteral("yf")).toString(),
-                        rec.value(QStringLiteral("cost")).toDouble(), rec.value(QStringLiteral("archived")).toInt() != 0};
+                        owed, billed, owed != billed, rec.value(QStringLiteral("archived")).toInt() != 0};
         const int p = period(r.nf.toInt(), r.yf.toInt());
         if (!periods.contains(p)) {
             periods.insert(p);
@@ -330,21 +422,35 @@ Arrears arrears(TDemoDM &dm, const ArrearsFilter &filter)
 
 Takings takings(TDemoDM &dm, const TakingsFilter &filter)
 {
-    QString sql = QStringLiteral(
-        "select p.iid, p.sksj, p.skr, p.czy, p.skfs, p.je, p.sjxh, p.lbmc, p.yid, p.yy,"
+    // The bills' payments in money, then the balance's rows that moved
+    // money (a row of the balance has no payment key of its own: iid 0).
+    QString payments = QStringLiteral(
+        "select p.iid, p.sksj, p.skr, p.czy, p.skfs, p.je, p.sjxh, p.lbmc, p.yid, p.yy, p.jyh,"
         " coalesce(c.cmc, h.cmc) as cmc, coalesce(c.bhh, h.bhh) as bhh, coalesce(c.bhmc, h.bhmc) as bhmc,"
-        " coalesce(c.nf, h.nf) as nf, coalesce(c.yf, h.yf) as yf"
+        " coalesce(c.nf, h.nf) as nf, coalesce(c.yf, h.yf) as yf, '' as kind"
         " from skjlb p"
         " left join P_ORDERD c on c.sjxh = p.sjxh and c.lbmc = p.lbmc"
         " left join P_ORDERDBAK h on h.sjxh = p.sjxh and h.lbmc = p.lbmc"
-        " where p.sksj >= :t1 and p.sksj < :t2");
+        " where p.sksj >= :t1 and p.sksj < :t2 and p.skfs <> :balance");
+    QString movements = QStringLiteral(
+        "select 0 as iid, m.sj as sksj, m.skr, m.czy, m.skfs, m.je + m.znj as je, coalesce(m.sjxh, '') as sjxh,"
+        " coalesce(m.lbmc, '') as lbmc, m.yid, m.yy, m.jyh,"
+        " coalesce(c.cmc, h.cmc, (select x.cmc from hhb x where x.hm = m.hm order by x.iid limit 1)) as cmc,"
+        " coalesce(c.bhh, h.bhh, (select x.hh from hhb x where x.hm = m.hm order by x.iid limit 1)) as bhh,"
+        " m.hm as bhmc, coalesce(c.nf, h.nf, '') as nf, coalesce(c.yf, h.yf, '') as yf, m.lx as kind"
+        " from zhmx m"
+        " left join P_ORDERD c on c.sjxh = m.sjxh and c.lbmc = m.lbmc"
+        " left join P_ORDERDBAK h on h.sjxh = m.sjxh and h.lbmc = m.lbmc"
+        " where m.sj >= :t1 and m.sj < :t2 and m.skfs is not null and m.skfs <> :balance");
     TNamedQuery::Binds binds{{"t1", filter.from.toString(QStringLiteral("yyyy-MM-dd"))},
-                             {"t2", filter.to.addDays(1).toString(QStringLiteral("yyyy-MM-dd"))}};
+                             {"t2", filter.to.addDays(1).toString(QStringLiteral("yyyy-MM-dd"))},
+                             {"balance", Accounts::kBalanceMethod}};
     if (!filter.payee.isEmpty()) {
-        sql += QStringLiteral(" and p.skr= :skr");
+        payments += QStringLiteral(" and p.skr= :skr");
+        movements += QStringLiteral(" and m.skr= :skr");
         binds.append({QStringLiteral("skr"), filter.payee});
     }
-    sql += QStringLiteral(" order by p.sksj, p.iid");
+    const QString sql = payments + QStringLiteral(" union all ") + movements + QStringLiteral(" order by sksj, iid");
 
     Takings out;
     QMap<QString, MethodSum> sums;
@@ -356,7 +462,10 @@ Takings takings(TDemoDM &dm, const TakingsFilter &filter)
                        q.value(QStringLiteral("bhh")).toString(),
                        q.value(QStringLiteral("bhmc")).toString(),
                        q.value(QStringLiteral("nf")).toString(),
-                       q.value(QStringLiteral("yf")).toString()};
+                       q.value(QStringLiteral("yf")).toString(),
+                       q.value(QStringLiteral("kind")).toString()};
+        if (row.kind.isEmpty())
+            row.kind = QStringLiteral("收款");
         MethodSum &m = sums[row.payment.skfs];
         m.method = row.payment.skfs;
         ++m.count;

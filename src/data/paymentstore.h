@@ -30,21 +30,37 @@ struct Payment
     qint64 yid = 0;   // a reversal: the payment it reverses (0: none)
     QString yy;       // a reversal: why
     QString czy;      // the operator who recorded it (a reversal: who reversed it)
+    qint64 jyh = 0;   // the act at the desk it belongs to (0: none)
 };
 
 // Why the receipt cannot be paid (missing, paid already, not unpaid), as
 // the operator is told; empty when it can.
 QString refusal(TDemoDM &dm, const QString &sjxh, const QString &lbmc);
 
-// Records the payment of the unpaid receipt (current or archived) by the
-// session's operator, who is its payee, and marks it paid, both or neither,
+// Records the payment of what is still owed of the receipt (current or
+// archived, unpaid or paid in part) by the session's operator, who is its
+// payee, and marks it paid, both or neither,
 // with a row in the log. Throws AppError with a message for the operator
 // when the role may not take payments, the receipt is missing, already paid,
 // voided or reversed, or the method is not one of methods(); the caller's
 // transaction, if any, decides what is kept.
 Payment pay(TDemoDM &dm, const QString &sjxh, const QString &lbmc, const QString &method, const QDateTime &when);
 
-// The payment of the receipt that stands (not reversed), if any.
+// Records, in the caller's transaction and without the checks of pay(), a
+// payment of `cents` of the receipt by `method` (or out of the balance) as
+// part of the desk's act `jyh`, with its log row; the receipt is then 已付款
+// when its payments reach its amount, else 部分付款. The caller has checked
+// that so much is owed.
+Payment payPart(TDemoDM &dm, const QString &sjxh, const QString &lbmc, qint64 cents, const QString &method,
+                const QDateTime &when, qint64 jyh);
+
+// Records, in the caller's transaction, the reversal of the payment row
+// `iid` as part of the reversing act `jyh`, and gives the receipt the state
+// its remaining payments make. The caller has checked that it may.
+Payment reversePart(TDemoDM &dm, qint64 iid, const QString &reason, const QDateTime &when, qint64 jyh);
+
+// The payment of the receipt that stands (not reversed), if any; the last
+// one when it was paid in parts.
 std::optional<Payment> paymentOf(TDemoDM &dm, const QString &sjxh, const QString &lbmc);
 
 // The payment row with that key, if any.
@@ -62,9 +78,11 @@ QString undoRefusal(TDemoDM &dm, qint64 iid, const QDate &today);
 Payment undo(TDemoDM &dm, qint64 iid, const QString &reason, const QDateTime &when);
 
 // Records, in the caller's transaction, the refund of a reversed receipt's
-// payment on its reversing receipt: the amount negated, by the method and
-// against the payee of the original payment (现金 and the operator when the
-// receipt was paid before payments were recorded). Returns the refund.
+// payments on its reversing receipt: each payment that stands negated, by
+// its method and against its payee (现金 and the operator, the whole amount,
+// when the receipt was paid before payments were recorded). What was paid
+// out of the household's balance goes back to it. Returns the refund: the
+// amount refunded in all, the methods joined by "、".
 Payment refund(TDemoDM &dm, const QString &originalSjxh, const QString &reversingSjxh, const QString &lbmc,
                double amount, const QDateTime &when);
 
@@ -85,7 +103,9 @@ struct UnpaidReceipt
     QString lbmc;
     QString nf;
     QString yf;
-    double cost = 0;
+    double cost = 0;      // what is still owed of it
+    double billed = 0;    // its amount
+    bool partly = false;  // paid in part
     bool archived = false;
 };
 
@@ -106,8 +126,9 @@ struct Arrears
     double total = 0;
 };
 
-// Unpaid receipts of current and history receipts, per household. A bill
-// of 0.00 is owed by no one: it is neither listed nor counted.
+// Unpaid receipts of current and history receipts, per household, and the
+// ones paid in part with what is still owed of them. A bill of 0.00 is owed
+// by no one: it is neither listed nor counted.
 Arrears arrears(TDemoDM &dm, const ArrearsFilter &filter);
 
 struct TakingsFilter
@@ -119,12 +140,13 @@ struct TakingsFilter
 
 struct TakingsRow
 {
-    Payment payment;
+    Payment payment;   // a row of the balance: iid 0, its money (je + znj)
     QString cmc;
     QString bhh;
     QString bhmc;
     QString nf;
     QString yf;
+    QString kind;      // 收款 for a bill's payment, else the balance row's kind (预存, 滞纳金, 退款, …)
 };
 
 struct MethodSum
@@ -142,6 +164,9 @@ struct Takings
     double total = 0;
 };
 
+// The money taken in the period: the bills' payments and the balance's
+// rows that moved money (预存, 找零结余, 滞纳金 paid in money, 退款), with
+// their reversals. What the balance paid moved no money and is not listed.
 Takings takings(TDemoDM &dm, const TakingsFilter &filter);
 
 // The text of a month's bill in the collection lists and their messages:

@@ -111,6 +111,8 @@ QString reverseRefusal(TDemoDM &dm, const QString &sjxh, const QString &lbmc)
         return refused;
     if (!isPaid(dm, found->second))
         return QStringLiteral("收据 %1 还没有收款，不需要红冲；如有错误可以直接修改或作废。").arg(sjxh);
+    if (found->second.fkzt == ReceiptTerms::kPartlyPaid)
+        return QStringLiteral("收据 %1 只收了部分款项，不能红冲；请先撤销它的收款，或收齐后再红冲。").arg(sjxh);
     return QString();
 }
 

@@ -11,6 +11,8 @@ namespace ReceiptTerms {
 
 inline const QString kPaid = QStringLiteral("已付款");
 inline const QString kUnpaid = QStringLiteral("未付款");
+// Paid in part at the desk: the rest is still owed.
+inline const QString kPartlyPaid = QStringLiteral("部分付款");
 
 // The category of every receipt; a new database starts its serial counter.
 inline const QString kCategory = QStringLiteral("销售单");

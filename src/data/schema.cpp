@@ -261,6 +261,54 @@ void version10(QSqlDatabase &db)
     run(db, QStringLiteral("CREATE INDEX P_ORDERDBAK_list ON P_ORDERDBAK(nf, yf, sjxh, iid) INCLUDE (bhmc, cost)"));
 }
 
+// Version 11: a household's account at the desk.
+// - skjyb: one row per act at the desk (one 确定): the household, method,
+//   the amount tendered and the change given back; a reversal names the
+//   act it reverses.
+// - zhmx: every movement of a household's prepaid balance and every late
+//   fee settled: 预存, 找零结余, 余额抵扣 (the balance pays a bill), 滞纳金,
+//   减免, 退款 and their reversals. je is what the row adds to the balance,
+//   znj the late fee it settles. The balance is the sum of je.
+// - skjlb.jyh: the act a payment belongs to. A bill may now be paid in
+//   parts: its state is then 部分付款, listed by an index of its own.
+// Neither new table lets a row be changed or removed.
+QStringList version11()
+{
+    QStringList s;
+    s << QStringLiteral("ALTER TABLE skjlb ADD COLUMN jyh INTEGER");
+    s << QStringLiteral("CREATE INDEX skjlb_jyh ON skjlb(jyh) WHERE jyh IS NOT NULL");
+    s << QStringLiteral(
+        "CREATE TABLE skjyb (jyh INTEGER PRIMARY KEY AUTOINCREMENT, sj TEXT NOT NULL,"
+        " hm TEXT COLLATE NOCASE NOT NULL, skfs TEXT COLLATE NOCASE,"
+        " ys REAL NOT NULL DEFAULT 0,"   // tendered
+        " zl REAL NOT NULL DEFAULT 0,"   // change given back
+        " skr TEXT COLLATE NOCASE, czy TEXT COLLATE NOCASE, yid INTEGER, yy TEXT)");
+    s << QStringLiteral("CREATE INDEX skjyb_sj ON skjyb(sj)");
+    s << QStringLiteral("CREATE UNIQUE INDEX skjyb_undo ON skjyb(yid) WHERE yid IS NOT NULL");
+    s << QStringLiteral(
+        "CREATE TABLE zhmx (iid INTEGER PRIMARY KEY AUTOINCREMENT, sj TEXT NOT NULL,"
+        " hm TEXT COLLATE NOCASE NOT NULL, lx TEXT NOT NULL,"
+        " je REAL NOT NULL DEFAULT 0, znj REAL NOT NULL DEFAULT 0,"
+        " skfs TEXT COLLATE NOCASE, skr TEXT COLLATE NOCASE, czy TEXT COLLATE NOCASE,"
+        " sjxh TEXT COLLATE NOCASE, lbmc TEXT COLLATE NOCASE,"
+        " skid INTEGER, jyh INTEGER, yid INTEGER, yy TEXT)");
+    s << QStringLiteral("CREATE INDEX zhmx_hm ON zhmx(hm)");
+    s << QStringLiteral("CREATE INDEX zhmx_sj ON zhmx(sj)");
+    s << QStringLiteral("CREATE INDEX zhmx_bill ON zhmx(sjxh, lbmc) WHERE sjxh IS NOT NULL");
+    s << QStringLiteral("CREATE INDEX zhmx_jyh ON zhmx(jyh) WHERE jyh IS NOT NULL");
+    s << QStringLiteral("CREATE UNIQUE INDEX zhmx_undo ON zhmx(yid) WHERE yid IS NOT NULL");
+    for (const char *t : {"skjyb", "zhmx"}) {
+        s << QStringLiteral("CREATE TRIGGER %1_no_update BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, '收款记录不能修改'); END")
+                 .arg(QLatin1String(t));
+        s << QStringLiteral("CREATE TRIGGER %1_no_delete BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, '收款记录不能删除'); END")
+                 .arg(QLatin1String(t));
+    }
+    for (const char *t : {"P_ORDERD", "P_ORDERDBAK"})
+        s << QStringLiteral("CREATE INDEX %1_partly ON %1(cmc, bhmc, nf, yf) WHERE fkzt = '%2'")
+                 .arg(QLatin1String(t), ReceiptTerms::kPartlyPaid);
+    return s;
+}
+
 struct Step
 {
     QStringList (*statements)() = nullptr;
@@ -270,7 +318,7 @@ struct Step
 // Each entry brings a file from version i to i + 1.
 const QList<Step> &steps()
 {
-    static const QList<Step> list{{&version1}, {&version2}, {&version3}, {nullptr, &version4}, {&version5}, {&version6}, {&version7, &version7Register}, {&version8}, {&version9}, {nullptr, &version10}};
+    static const QList<Step> list{{&version1}, {&version2}, {&version3}, {nullptr, &version4}, {&version5}, {&version6}, {&version7, &version7Register}, {&version8}, {&version9}, {nullptr, &version10}, {&version11}};
     return list;
 }
 

@@ -326,6 +326,10 @@ private slots:
             QVERIFY(back.size() > 20);
             back << QStringLiteral("drop index p_orderdbak_list")
                  << QStringLiteral("create index p_orderdbak_list on p_orderdbak(nf, yf, sjxh, iid)")
+                 // and without the households' accounts of the versions after it
+                 << QStringLiteral("drop table zhmx") << QStringLiteral("drop table skjyb")
+                 << QStringLiteral("alter table skjlb drop column jyh")
+                 << QStringLiteral("drop index p_orderd_partly") << QStringLiteral("drop index p_orderdbak_partly")
                  << QStringLiteral("update mtrfee_schema set version = 9");
             for (const QString &sql : std::as_const(back))
                 QVERIFY2(q.exec(sql), qPrintable(sql + QLatin1Char(' ') + q.lastError().text()));
