@@ -15,7 +15,7 @@
 #include "entry/currentreceipts.h"
 #include "entry/entryfield.h"
 #include "entry/entrytab.h"
-#include "entry/zozudexcombobox.h"
+#include "common/zozudexcombobox.h"
 #include "login/formdl.h"
 #include "text/pinyin.h"
 #include "controls.h"

@@ -7,7 +7,7 @@
 #include "data/demodm.h"
 #include "entry/entryfield.h"
 #include "entry/entrytab.h"
-#include "entry/zozudexcombobox.h"
+#include "common/zozudexcombobox.h"
 #include "text/keyfilter.h"
 #include "controls.h"
 

@@ -5,6 +5,7 @@
 #include "billing/billingtab.h"
 #include "collection/collect.h"
 #include "collection/collectiontab.h"
+#include "collection/deskpage.h"
 #include "register/registertab.h"
 #include "basedata/basedatatab.h"
 #include "common/apperror.h"
@@ -64,6 +65,8 @@ TOrderForm::TOrderForm(QWidget *parent) : QWidget(parent), ui(new Ui::TOrderForm
     connect(m_receipts, &TCurrentReceipts::collectRequested, this, collect);
     connect(m_history, &THistoryTab::collectRequested, this, collect);
     connect(m_collection, &TCollectionTab::collectRequested, this, collect);
+    // The desk prints the receipts of the bills it was paid for.
+    m_collection->desk()->setServices({.printReceipt = [this](const ReceiptRow &row) { return m_printing->printStored(row).done; }});
 
     // The entry tab's preview and print, and the print that a new save runs
     // when direct printing is on.

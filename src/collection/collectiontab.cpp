@@ -2,6 +2,7 @@
 #include "ui_collectiontab.h"
 
 #include "collection/collectionlists.h"
+#include "collection/deskpage.h"
 #include "common/apperror.h"
 #include "common/dialogs.h"
 #include "common/filechoosers.h"
@@ -179,6 +180,11 @@ void TCollectionTab::updateUndoButton()
 TCollectionTab::~TCollectionTab()
 {
     delete ui;
+}
+
+TDeskPage *TCollectionTab::desk() const
+{
+    return ui->cDeskPage;
 }
 
 void TCollectionTab::followToday()

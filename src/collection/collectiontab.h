@@ -10,6 +10,7 @@ namespace Ui {
 class TCollectionTab;
 }
 class ReminderJob;
+class TDeskPage;
 class TGridModel;
 class TRowsModel;
 
@@ -43,6 +44,9 @@ class TCollectionTab : public QWidget
 public:
     explicit TCollectionTab(QWidget *parent = nullptr);
     ~TCollectionTab() override;
+
+    // The page "收费台".
+    TDeskPage *desk() const;
 
     // What the lists show.
     const Payments::Arrears &arrears() const { return m_arrears; }

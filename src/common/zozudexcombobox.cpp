@@ -1,4 +1,4 @@
-#include "entry/zozudexcombobox.h"
+#include "common/zozudexcombobox.h"
 
 #include "common/screenkeys.h"
 

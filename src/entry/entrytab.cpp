@@ -22,7 +22,7 @@
 #include "entry/receiptfields.h"
 #include "common/lengthlimit.h"
 #include "common/screenkeys.h"
-#include "entry/zozudexcombobox.h"
+#include "common/zozudexcombobox.h"
 #include "text/capital.h"
 #include "text/datetext.h"
 #include "text/keyfilter.h"

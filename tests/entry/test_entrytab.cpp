@@ -8,7 +8,7 @@
 #include "entry/entrytab.h"
 #include "data/householdlookup.h"
 #include "data/serials.h"
-#include "entry/zozudexcombobox.h"
+#include "common/zozudexcombobox.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"
 #include "text/datetext.h"

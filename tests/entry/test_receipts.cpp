@@ -13,7 +13,7 @@
 #include "entry/currentreceipts.h"
 #include "entry/entryfield.h"
 #include "entry/entrytab.h"
-#include "entry/zozudexcombobox.h"
+#include "common/zozudexcombobox.h"
 #include "history/historytab.h"
 #include "mainwindowfixture.h"
 #include "recordingdialogs.h"

@@ -17,7 +17,7 @@
 #include "text/keyfilter.h"
 #include "controls.h"
 #include "entry/entryfield.h"
-#include "entry/zozudexcombobox.h"
+#include "common/zozudexcombobox.h"
 #include "text/numtext.h"
 
 #include <QApplication>

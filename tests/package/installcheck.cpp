@@ -12,7 +12,7 @@
 #include "entry/currentreceipts.h"
 #include "entry/entryfield.h"
 #include "entry/entrytab.h"
-#include "entry/zozudexcombobox.h"
+#include "common/zozudexcombobox.h"
 #include "login/formdl.h"
 #include "print/receiptpreview.h"
 #include "print/receiptprint.h"

@@ -12,7 +12,7 @@
 #include "entry/currentreceipts.h"
 #include "entry/entryfield.h"
 #include "entry/entrytab.h"
-#include "entry/zozudexcombobox.h"
+#include "common/zozudexcombobox.h"
 #include "mainwindowfixture.h"
 #include "sheet/spreadsheetengine.h"
 #include "printfixture.h"
