@@ -76,6 +76,7 @@ TDeskPage::TDeskPage(QWidget *parent)
     picker->setSelectField(QStringLiteral("hmpy"));
     picker->setDataGridWidth(340);
     connect(picker, &TZozudExComboBox::rowPicked, this, [this](int row) { pick(row); });
+    picker->installEventFilter(this);
     picker->lineEdit()->installEventFilter(this);
     ui->cDeskTendered->installEventFilter(this);
     ui->cDeskMethod->installEventFilter(this);
@@ -125,7 +126,8 @@ bool TDeskPage::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (watched == ui->cDeskHousehold->lineEdit() && enter) {
+    if ((watched == ui->cDeskHousehold || watched == ui->cDeskHousehold->lineEdit()) && enter
+        && !ui->cDeskHousehold->isDroppedDown()) {
         find();
         return true;
     }

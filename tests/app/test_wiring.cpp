@@ -6,6 +6,7 @@
 #include "basedata/basedatatab.h"
 #include "billing/billingtab.h"
 #include "collection/collectiontab.h"
+#include "collection/deskpage.h"
 #include "common/gridmodel.h"
 #include "data/paymentstore.h"
 #include "data/receiptstore.h"
@@ -210,7 +211,7 @@ private slots:
         Fixture t;
         Employees::add(DemoDM(), {QStringLiteral("张收"), QStringLiteral("zs"), QStringLiteral("收款人"), QStringLiteral("pw"),
                                   Operators::Role::Clerk});
-        for (const char *sjxh : {"00000031", "00000032"})
+        for (const char *sjxh : {"00000031", "00000032", "00000033"})
             DemoDM().qup.run(QStringLiteral("insert into P_ORDERD(sjxh,lbmc,cmc,bhh,bhmc,nf,yf,rq,fkzt,cost,skr) "
                                             "values(:s, :l, '东区', :h, :h, '2024', '02', '2024-03-01', :u, 20, '收款甲')"),
                              {{"s", QString::fromLatin1(sjxh)}, {"l", ReceiptTerms::kCategory},
@@ -244,7 +245,7 @@ private slots:
         TCollectionTab *tab = t.window->collectionTab();
         control<QTabWidget>(t.window.get(), "PageControl1")->setCurrentWidget(tab);
         tab->queryArrears();
-        QCOMPARE(tab->arrears().count, 1);
+        QCOMPARE(tab->arrears().count, 2);
         t.dialogs.pick(1);
         control<QPushButton>(tab, "cCollect")->click();
         QCOMPARE(t.child<QComboBox>("cbskr")->currentText(), QStringLiteral("收款甲"));
@@ -257,6 +258,18 @@ private slots:
         tab->queryTakings();
         QCOMPARE(tab->takings().count, 2);
         QCOMPARE(tab->takings().total, 40.0);
+
+        // The desk, too, books the payment to him.
+        TDeskPage *desk = tab->desk();
+        desk->showHousehold(QStringLiteral("33"));
+        control<QLineEdit>(desk, "cDeskTendered")->setText(QStringLiteral("20"));
+        desk->confirm();
+        QCOMPARE(t.child<QComboBox>("cbskr")->currentText(), QStringLiteral("收款甲"));
+        const auto paid = Payments::paymentOf(DemoDM(), QStringLiteral("00000033"), ReceiptTerms::kCategory);
+        QVERIFY(paid);
+        QCOMPARE(paid->skr, QStringLiteral("张收"));
+        tab->queryTakings();
+        QCOMPARE(tab->takings().count, 3);
     }
 
     // Bills stored on the billing tab reach the entry tab by themselves: its

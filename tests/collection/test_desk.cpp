@@ -1,0 +1,179 @@
+// The desk page (收费台) as a clerk uses it from the keyboard: a household
+// owing two months is found and paid, and its receipts printed, in at most
+// five keys after its name; the payment is the logged-in operator's.
+#include "collection/deskpage.h"
+#include "common/zozudexcombobox.h"
+#include "controls.h"
+#include "data/demodm.h"
+#include "data/paymentstore.h"
+#include "data/receiptstore.h"
+#include "data/receiptterms.h"
+#include "recordingdialogs.h"
+#include "testdatabase.h"
+#include "testoperators.h"
+#include "text/datetext.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+const QString kCat = QStringLiteral("销售单");
+
+void addHousehold(const QString &hh, const QString &hm, const QString &py)
+{
+    TestSql::exec(QStringLiteral("insert into hhb(hh, hm, cmc, hmpy) values(:hh, :hm, '东区', :py)"),
+                  {{"hh", hh}, {"hm", hm}, {"py", py}});
+}
+
+void addBill(const QString &sjxh, const QString &hm, const QString &yf, double cost)
+{
+    ReceiptRow row;
+    row.sjxh = sjxh;
+    row.lbmc = kCat;
+    row.cmc = QStringLiteral("东区");
+    row.bhh = QStringLiteral("1001");
+    row.bhmc = hm;
+    row.nf = QStringLiteral("2024");
+    row.yf = yf;
+    row.cost = cost;
+    row.fkzt = ReceiptTerms::kUnpaid;
+    row.rq = QStringLiteral("2024-") + yf + QStringLiteral("-01");
+    Receipts::insert(DemoDM(), row);
+}
+
+} // namespace
+
+class TestDesk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { DateText::setToday(QDate(2024, 3, 20)); }
+    void cleanup() { DateText::setToday(QDate()); }
+
+    // Name, Enter (the list when several answer, and Enter picks the first),
+    // Enter (exactly what is due), the method's key, Enter.
+    void twoMonthsInFiveKeys_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("several");
+        QTest::addColumn<int>("methodKey");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<int>("prints");
+        QTest::newRow("one household, cash") << "zs" << false << int(Qt::Key_1) << "现金" << 2;
+        QTest::newRow("one household, WeChat, no print") << "张三" << false << int(Qt::Key_2) << "微信" << 0;
+        QTest::newRow("several answer, bank") << "z" << true << int(Qt::Key_4) << "银行转账" << 0;
+    }
+    void twoMonthsInFiveKeys()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, several);
+        QFETCH(int, methodKey);
+        QFETCH(QString, method);
+        QFETCH(int, prints);
+        TestDatabase db;
+        RecordingDialogs dialogs;
+        dialogs.setDefaultAnswer(false);   // the other methods ask whether to print: no
+        AsOperator clerk(QStringLiteral("收款员甲"));
+        addHousehold(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("zs"));
+        if (several)
+            addHousehold(QStringLiteral("1002"), QStringLiteral("赵四"), QStringLiteral("zs2"));
+        addBill(QStringLiteral("00000001"), QStringLiteral("张三"), QStringLiteral("01"), 100.5);
+        addBill(QStringLiteral("00000002"), QStringLiteral("张三"), QStringLiteral("02"), 80.25);
+
+        TDeskPage page;
+        QStringList printed;
+        page.setServices({[&printed](const ReceiptRow &row) {
+            printed << row.sjxh;
+            return true;
+        }});
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        auto *picker = control<TZozudExComboBox>(&page, "cDeskHousehold");
+        picker->setFocus();
+        picker->setEditText(typed);   // the name as an input method gives it (not counted)
+
+        int keys = 0;
+        const auto press = [&keys](int key) {
+            QWidget *w = QApplication::focusWidget();
+            QVERIFY(w);
+            QTest::keyClick(w, Qt::Key(key));
+            ++keys;
+        };
+        press(Qt::Key_Return);
+        if (several) {
+            QVERIFY(picker->isDroppedDown());
+            press(Qt::Key_Return);   // the first: 张三, by number 1001
+        }
+        QCOMPARE(page.account().hm, QStringLiteral("张三"));
+        QCOMPARE(page.account().bills.size(), 2);
+        QCOMPARE(control<QLabel>(&page, "cDeskDue")->text(), QStringLiteral("180.75"));
+        press(Qt::Key_Return);
+        QCOMPARE(control<QLineEdit>(&page, "cDeskTendered")->text(), QStringLiteral("180.75"));
+        press(methodKey);
+        press(Qt::Key_Return);
+        QVERIFY2(keys <= 5, qPrintable(QString::number(keys)));
+
+        for (const char *sjxh : {"00000001", "00000002"}) {
+            const auto p = Payments::paymentOf(DemoDM(), QString::fromLatin1(sjxh), kCat);
+            QVERIFY2(p, sjxh);
+            QCOMPARE(p->skr, QStringLiteral("收款员甲"));
+            QCOMPARE(p->skfs, method);
+        }
+        QCOMPARE(printed.size(), prints);
+        // Ready for the next household.
+        QVERIFY(page.account().hm.isEmpty());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(picker));
+        // The method stays for the next household.
+        QCOMPARE(control<QComboBox>(&page, "cDeskMethod")->currentText(), method);
+    }
+
+    // What the page shows while the clerk types: a partial payment, change,
+    // change kept as balance, an amount that is no amount.
+    void changeAndPartialAsTyped_data()
+    {
+        QTest::addColumn<QString>("tendered");
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("change") << "200" << false << "19.25" << "";
+        QTest::newRow("change kept") << "200" << true << "0.00" << "19.25 元存入预存";
+        QTest::newRow("partial") << "100" << false << "0.00" << "仍欠 80.75 元";
+        QTest::newRow("not an amount") << "1.234" << false << "金额有误" << "";
+        QTest::newRow("negative") << "-5" << false << "金额有误" << "";
+    }
+    void changeAndPartialAsTyped()
+    {
+        QFETCH(QString, tendered);
+        QFETCH(bool, keep);
+        QFETCH(QString, change);
+        QFETCH(QString, says);
+        TestDatabase db;
+        RecordingDialogs dialogs;
+        AsOperator clerk(QStringLiteral("收款员甲"));
+        addHousehold(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("zs"));
+        addBill(QStringLiteral("00000001"), QStringLiteral("张三"), QStringLiteral("01"), 100.5);
+        addBill(QStringLiteral("00000002"), QStringLiteral("张三"), QStringLiteral("02"), 80.25);
+        TDeskPage page;
+        page.showHousehold(QStringLiteral("张三"));
+        control<QCheckBox>(&page, "cDeskKeepChange")->setChecked(keep);
+        control<QLineEdit>(&page, "cDeskTendered")->setText(tendered);
+        QCOMPARE(control<QLabel>(&page, "cDeskChange")->text(), change);
+        QVERIFY2(control<QLabel>(&page, "cDeskStatus")->text().contains(says),
+                 qPrintable(control<QLabel>(&page, "cDeskStatus")->text()));
+        // Unticking the older bill leaves only the newer one due.
+        auto *bills = qobject_cast<QStandardItemModel *>(control<QTableView>(&page, "cDeskBills")->model());
+        bills->item(0, 0)->setCheckState(Qt::Unchecked);
+        QCOMPARE(control<QLabel>(&page, "cDeskDue")->text(), QStringLiteral("80.25"));
+        QCOMPARE(page.order().keys, QStringList{QStringLiteral("00000002|") + kCat});
+    }
+};
+
+QTEST_MAIN(TestDesk)
+#include "test_desk.moc"
