@@ -72,10 +72,25 @@ QStringList takingsFields()
             QStringLiteral("户号"),     QStringLiteral("户名"),   QStringLiteral("月份")};
 }
 
+namespace {
+
+// A bill's month; a row of the balance says what it was (预存, 滞纳金 of a
+// month, 退款, ...).
+QString monthOrKind(const Payments::TakingsRow &row)
+{
+    const QString month = row.nf.isEmpty() ? QString() : Payments::monthText(row.nf, row.yf);
+    if (row.kind.isEmpty() || row.kind == QStringLiteral("收款"))
+        return month;
+    const QString kind = row.payment.yid ? QStringLiteral("撤销") + row.kind : row.kind;
+    return month.isEmpty() ? kind : month + QLatin1Char(' ') + kind;
+}
+
+} // namespace
+
 QStringList takingsLine(const Payments::TakingsRow &row)
 {
     return {row.payment.sksj, row.payment.skr, row.payment.skfs, FormatMoney(row.payment.je), row.payment.sjxh,
-            row.cmc,          row.bhh,         row.bhmc,         Payments::monthText(row.nf, row.yf)};
+            row.cmc,          row.bhh,         row.bhmc,         monthOrKind(row)};
 }
 
 QList<QStringList> takingsRows(const Payments::Takings &takings, const QString &title)

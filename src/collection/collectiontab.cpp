@@ -11,6 +11,7 @@
 #include "common/gridmodel.h"
 #include "common/rolegate.h"
 #include "common/rowsmodel.h"
+#include "data/accountstore.h"
 #include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/employeestore.h"
@@ -493,6 +494,30 @@ void TCollectionTab::undoSelectedPayment()
         const Payments::Payment p = m_takings.rows[row].payment;
         TDemoDM &dm = DemoDM();
         const QDateTime now(DateText::today(), QTime::currentTime());
+        // A payment taken at the desk (收费台) is undone with the whole act
+        // it was part of: every bill, late fee and balance row of it.
+        if (p.jyh != 0 && p.yid == 0) {
+            if (const QString refused = Accounts::undoRefusal(dm, p.jyh, now.date()); !refused.isEmpty()) {
+                Dialogs::message(refused, QStringLiteral("撤销收款"));
+                return;
+            }
+            const std::optional<QString> reason = Dialogs::askText(
+                QStringLiteral("撤销 %1 在 %2 的这次收款（%3，收款人：%4）：它收的每一笔账单、滞纳金和预存都记一笔冲销。\n请填写撤销的原因：")
+                    .arg(m_takings.rows[row].bhmc, p.sksj, p.skfs, p.skr),
+                QStringLiteral("撤销收款"));
+            if (!reason)
+                return;
+            Accounts::undo(dm, p.jyh, *reason, now);
+            emit DataEvents().paymentsChanged();
+            readTakings();
+            Dialogs::message(QStringLiteral("%1 在 %2 的这次收款已整笔撤销。").arg(m_takings.rows[row].bhmc, p.sksj),
+                             QStringLiteral("撤销收款"));
+            return;
+        }
+        if (p.iid == 0) {
+            Dialogs::message(QStringLiteral("这笔%1不是一次收款，不能撤销。").arg(m_takings.rows[row].kind), QStringLiteral("撤销收款"));
+            return;
+        }
         if (const QString refused = Payments::undoRefusal(dm, p.iid, now.date()); !refused.isEmpty()) {
             Dialogs::message(refused, QStringLiteral("撤销收款"));
             return;

@@ -427,7 +427,7 @@ Takings takings(TDemoDM &dm, const TakingsFilter &filter)
     QString payments = QStringLiteral(
         "select p.iid, p.sksj, p.skr, p.czy, p.skfs, p.je, p.sjxh, p.lbmc, p.yid, p.yy, p.jyh,"
         " coalesce(c.cmc, h.cmc) as cmc, coalesce(c.bhh, h.bhh) as bhh, coalesce(c.bhmc, h.bhmc) as bhmc,"
-        " coalesce(c.nf, h.nf) as nf, coalesce(c.yf, h.yf) as yf, '' as kind"
+        " coalesce(c.nf, h.nf) as nf, coalesce(c.yf, h.yf) as yf, '' as kind, 0 as later"
         " from skjlb p"
         " left join P_ORDERD c on c.sjxh = p.sjxh and c.lbmc = p.lbmc"
         " left join P_ORDERDBAK h on h.sjxh = p.sjxh and h.lbmc = p.lbmc"
@@ -437,7 +437,7 @@ Takings takings(TDemoDM &dm, const TakingsFilter &filter)
         " coalesce(m.lbmc, '') as lbmc, m.yid, m.yy, m.jyh,"
         " coalesce(c.cmc, h.cmc, (select x.cmc from hhb x where x.hm = m.hm order by x.iid limit 1)) as cmc,"
         " coalesce(c.bhh, h.bhh, (select x.hh from hhb x where x.hm = m.hm order by x.iid limit 1)) as bhh,"
-        " m.hm as bhmc, coalesce(c.nf, h.nf, '') as nf, coalesce(c.yf, h.yf, '') as yf, m.lx as kind"
+        " m.hm as bhmc, coalesce(c.nf, h.nf, '') as nf, coalesce(c.yf, h.yf, '') as yf, m.lx as kind, 1 as later"
         " from zhmx m"
         " left join P_ORDERD c on c.sjxh = m.sjxh and c.lbmc = m.lbmc"
         " left join P_ORDERDBAK h on h.sjxh = m.sjxh and h.lbmc = m.lbmc"
@@ -450,7 +450,9 @@ Takings takings(TDemoDM &dm, const TakingsFilter &filter)
         movements += QStringLiteral(" and m.skr= :skr");
         binds.append({QStringLiteral("skr"), filter.payee});
     }
-    const QString sql = payments + QStringLiteral(" union all ") + movements + QStringLiteral(" order by sksj, iid");
+    // An act's balance rows after its payments.
+    const QString sql = payments + QStringLiteral(" union all ") + movements
+        + QStringLiteral(" order by sksj, later, iid");
 
     Takings out;
     QMap<QString, MethodSum> sums;

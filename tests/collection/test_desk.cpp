@@ -1,6 +1,7 @@
 // The desk page (收费台) as a clerk uses it from the keyboard: a household
 // owing two months is found and paid, and its receipts printed, in at most
 // five keys after its name; the payment is the logged-in operator's.
+#include "collection/collectiontab.h"
 #include "collection/deskpage.h"
 #include "common/zozudexcombobox.h"
 #include "controls.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QtTest>
@@ -172,6 +174,42 @@ private slots:
         bills->item(0, 0)->setCheckState(Qt::Unchecked);
         QCOMPARE(control<QLabel>(&page, "cDeskDue")->text(), QStringLiteral("80.25"));
         QCOMPARE(page.order().keys, QStringList{QStringLiteral("00000002|") + kCat});
+    }
+
+    // The takings list shows what the desk took, the change kept as its own
+    // line; 撤销收款 on any line of the act undoes all of it.
+    void actUndoneFromTheTakings()
+    {
+        TestDatabase db;
+        RecordingDialogs dialogs;
+        AsOperator clerk(QStringLiteral("收款员甲"));
+        addHousehold(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("zs"));
+        addBill(QStringLiteral("00000001"), QStringLiteral("张三"), QStringLiteral("01"), 100.5);
+        addBill(QStringLiteral("00000002"), QStringLiteral("张三"), QStringLiteral("02"), 80.25);
+        TCollectionTab tab;
+        TDeskPage *desk = tab.desk();
+        desk->showHousehold(QStringLiteral("张三"));
+        control<QLineEdit>(desk, "cDeskTendered")->setText(QStringLiteral("200"));
+        control<QCheckBox>(desk, "cDeskKeepChange")->setChecked(true);
+        desk->confirm();
+        QCOMPARE(Accounts::load(DemoDM(), QStringLiteral("张三"), DateText::today()).balanceCents, qint64(1925));
+
+        tab.queryTakings();
+        QCOMPARE(tab.takings().rows.size(), 3);
+        QCOMPARE(tab.takings().total, 200.0);
+        auto *list = control<QTableView>(&tab, "cTakings");
+        const int kept = 2;
+        QCOMPARE(list->model()->index(kept, 8).data().toString(), QStringLiteral("找零结余"));
+        list->setCurrentIndex(list->model()->index(kept, 0));
+        dialogs.type(QStringLiteral("收错了"));
+        control<QPushButton>(&tab, "cUndoPayment")->click();
+        QCOMPARE(dialogs.texts(Dialogs::Kind::Error), QStringList());
+        for (const char *sjxh : {"00000001", "00000002"})
+            QVERIFY2(!Payments::paymentOf(DemoDM(), QString::fromLatin1(sjxh), kCat), sjxh);
+        const Accounts::Account after = Accounts::load(DemoDM(), QStringLiteral("张三"), DateText::today());
+        QCOMPARE(after.balanceCents, qint64(0));
+        QCOMPARE(after.billsCents, qint64(18075));
+        QCOMPARE(tab.takings().total, 0.0);
     }
 };
 
