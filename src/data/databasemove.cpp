@@ -86,7 +86,8 @@ const QStringList &tables()
         QStringLiteral("hhb"),   QStringLiteral("kdfb"),    QStringLiteral("spdwb"),       QStringLiteral("bzb"),
         QStringLiteral("jkdwmcb"), QStringLiteral("P_ORDERD"), QStringLiteral("P_ORDERDBAK"), QStringLiteral("p_orderd_del"),
         QStringLiteral("sjmxb"), QStringLiteral("sjmxbbak"), QStringLiteral("sjmxb_del"),  QStringLiteral("skjlb"),
-        QStringLiteral("skjyb"), QStringLiteral("zhmx"), QStringLiteral("dwszb"), Schema::kLogTable};
+        QStringLiteral("skjyb"), QStringLiteral("zhmx"), QStringLiteral("rjb"), QStringLiteral("rjmx"),
+        QStringLiteral("drjl"), QStringLiteral("dwszb"), Schema::kLogTable};
     return list;
 }
 

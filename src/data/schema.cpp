@@ -309,6 +309,38 @@ QStringList version11()
     return s;
 }
 
+// Version 12: the day's close and the statements imported.
+// - rjb: a payee's day closed (日结): when, by whom, its count and sum;
+//   rjmx: that day's takings per method, as they were when it closed. A
+//   closed day takes no more payments of that payee.
+// - drjl: each line of a bank or payment platform's statement recorded,
+//   by its fingerprint: the same statement imported again records nothing
+//   twice.
+// None of the three lets a row be changed or removed.
+QStringList version12()
+{
+    QStringList s;
+    s << QStringLiteral(
+        "CREATE TABLE rjb (iid INTEGER PRIMARY KEY AUTOINCREMENT, rq TEXT NOT NULL, skr TEXT COLLATE NOCASE NOT NULL,"
+        " sj TEXT NOT NULL, czy TEXT COLLATE NOCASE, bs INTEGER NOT NULL, je REAL NOT NULL)");
+    s << QStringLiteral("CREATE UNIQUE INDEX rjb_day ON rjb(rq, skr)");
+    s << QStringLiteral(
+        "CREATE TABLE rjmx (iid INTEGER PRIMARY KEY AUTOINCREMENT, rjid INTEGER NOT NULL,"
+        " skfs TEXT COLLATE NOCASE NOT NULL, bs INTEGER NOT NULL, je REAL NOT NULL)");
+    s << QStringLiteral("CREATE INDEX rjmx_day ON rjmx(rjid)");
+    s << QStringLiteral(
+        "CREATE TABLE drjl (iid INTEGER PRIMARY KEY AUTOINCREMENT, zw TEXT NOT NULL, sj TEXT NOT NULL,"
+        " czy TEXT COLLATE NOCASE, hm TEXT COLLATE NOCASE, je REAL NOT NULL, jyh INTEGER)");
+    s << QStringLiteral("CREATE UNIQUE INDEX drjl_zw ON drjl(zw)");
+    for (const char *t : {"rjb", "rjmx", "drjl"}) {
+        s << QStringLiteral("CREATE TRIGGER %1_no_update BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, '收款记录不能修改'); END")
+                 .arg(QLatin1String(t));
+        s << QStringLiteral("CREATE TRIGGER %1_no_delete BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, '收款记录不能删除'); END")
+                 .arg(QLatin1String(t));
+    }
+    return s;
+}
+
 struct Step
 {
     QStringList (*statements)() = nullptr;
@@ -318,7 +350,7 @@ struct Step
 // Each entry brings a file from version i to i + 1.
 const QList<Step> &steps()
 {
-    static const QList<Step> list{{&version1}, {&version2}, {&version3}, {nullptr, &version4}, {&version5}, {&version6}, {&version7, &version7Register}, {&version8}, {&version9}, {nullptr, &version10}, {&version11}};
+    static const QList<Step> list{{&version1}, {&version2}, {&version3}, {nullptr, &version4}, {&version5}, {&version6}, {&version7, &version7Register}, {&version8}, {&version9}, {nullptr, &version10}, {&version11}, {&version12}};
     return list;
 }
 

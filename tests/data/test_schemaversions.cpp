@@ -115,7 +115,7 @@ private slots:
     void olderFileOpensIntact()
     {
         QFETCH(int, version);
-        QCOMPARE(Schema::currentVersion(), 11);   // a new version gets its fixture here
+        QCOMPARE(Schema::currentVersion(), 12);   // a new version gets its fixture here
         ScratchDir dir;
         QStringList before;
         Columns columns;

@@ -328,6 +328,7 @@ private slots:
                  << QStringLiteral("create index p_orderdbak_list on p_orderdbak(nf, yf, sjxh, iid)")
                  // and without the households' accounts of the versions after it
                  << QStringLiteral("drop table zhmx") << QStringLiteral("drop table skjyb")
+                 << QStringLiteral("drop table rjb") << QStringLiteral("drop table rjmx") << QStringLiteral("drop table drjl")
                  << QStringLiteral("alter table skjlb drop column jyh")
                  << QStringLiteral("drop index p_orderd_partly") << QStringLiteral("drop index p_orderdbak_partly")
                  << QStringLiteral("update mtrfee_schema set version = 9");
