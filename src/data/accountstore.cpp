@@ -1,6 +1,7 @@
 #include "data/accountstore.h"
 
 #include "common/apperror.h"
+#include "data/dayclose.h"
 #include "data/demodm.h"
 #include "data/eventlog.h"
 #include "data/officesettings.h"
@@ -175,6 +176,8 @@ qint64 insertMovement(const Movement &m)
 {
     const auto orNull = [](const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); };
     const auto idOrNull = [](qint64 id) { return id ? QVariant(id) : QVariant(); };
+    if (!m.skfs.isEmpty() && m.skfs != kBalanceMethod)
+        DayClose::requireOpen(DemoDM(), m.skr, m.sj);
     QSqlQuery q = query();
     execNamed(q,
                     QStringLiteral("insert into zhmx(sj, hm, lx, je, znj, skfs, skr, czy, sjxh, lbmc, skid, jyh, yid, yy)"

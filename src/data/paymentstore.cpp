@@ -2,6 +2,7 @@
 
 #include "common/apperror.h"
 #include "data/accountstore.h"
+#include "data/dayclose.h"
 #include "data/demodm.h"
 #include "data/eventlog.h"
 #include "data/numberregister.h"
@@ -73,6 +74,8 @@ qint64 insertPayment(TDemoDM &dm, Payment &p)
                                                                    " and lbmc= :lbmc and yid is null"),
                                                     {{"sjxh", p.sjxh}, {"lbmc", p.lbmc}});
     p.czy = Operators::current().name;
+    if (p.skfs != Accounts::kBalanceMethod)
+        DayClose::requireOpen(dm, p.skr, p.sksj);
     dm.qins.run(QStringLiteral("insert into skjlb(sksj, skr, czy, skfs, je, sjxh, lbmc, yid, yy, fkxh, jyh)"
                                " values(:sksj, :skr, :czy, :skfs, :je, :sjxh, :lbmc, :yid, :yy, :fkxh, :jyh)"),
                 {{"sksj", p.sksj}, {"skr", p.skr}, {"czy", Operators::current().name}, {"skfs", p.skfs}, {"je", TDemoDM::money(p.je)}, {"sjxh", p.sjxh},
