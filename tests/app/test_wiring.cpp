@@ -6,7 +6,11 @@
 #include "basedata/basedatatab.h"
 #include "billing/billingtab.h"
 #include "collection/collectiontab.h"
+#include "collection/closepage.h"
 #include "collection/deskpage.h"
+#include "data/accountstore.h"
+#include "screenshot.h"
+#include <QLabel>
 #include "common/gridmodel.h"
 #include "data/paymentstore.h"
 #include "data/receiptstore.h"
@@ -270,6 +274,48 @@ private slots:
         QCOMPARE(paid->skr, QStringLiteral("张收"));
         tab->queryTakings();
         QCOMPARE(tab->takings().count, 3);
+    }
+
+    // 收费管理 opens on the desk: a household owing three months with a
+    // balance, as the clerk sees it with an amount tendered; then 日结.
+    void collectionOpensOnTheDesk()
+    {
+        Fixture t;
+        const Operators::Scope keep(Operators::current());
+        DemoDM().qup.run(QStringLiteral("insert into hhb(hh, hm, cmc, hmpy) values('3-2-501', '王建国', '东区', 'wjg')"));
+        for (const char *m : {"01", "02", "03"})
+            DemoDM().qup.run(QStringLiteral("insert into P_ORDERD(sjxh,lbmc,cmc,bhh,bhmc,nf,yf,rq,fkzt,cost) "
+                                            "values(:s, :l, '东区', '3-2-501', '王建国', '2024', :m, :r, :u, :c)"),
+                             {{"s", QStringLiteral("000001") + QString::fromLatin1(m)}, {"l", ReceiptTerms::kCategory},
+                              {"m", QString::fromLatin1(m)}, {"r", QStringLiteral("2024-%1-05").arg(QString::fromLatin1(m))},
+                              {"u", ReceiptTerms::kUnpaid}, {"c", 60 + QString::fromLatin1(m).toInt() * 12.5}});
+        TestSql::adoptReceipts();
+        Accounts::pay(DemoDM(), {QStringLiteral("王建国"), {}, 3000, QStringLiteral("微信"), false,
+                                 QDateTime(QDate(2024, 3, 1), QTime(9, 30))});
+        ShowIfShooting(t.window.get());
+        TCollectionTab *tab = t.window->collectionTab();
+        control<QTabWidget>(t.window.get(), "PageControl1")->setCurrentWidget(tab);
+        QCOMPARE(control<QTabWidget>(tab, "cPages")->currentWidget(), static_cast<QWidget *>(tab->desk()));
+        TDeskPage *desk = tab->desk();
+        control<QComboBox>(desk, "cDeskHousehold")->setEditText(QStringLiteral("wjg"));
+        desk->find();
+        QCOMPARE(desk->account().bills.size(), 3);
+        QCOMPARE(control<QLabel>(desk, "cDeskBalance")->text(), QStringLiteral("30.00"));
+        QCOMPARE(control<QLabel>(desk, "cDeskDue")->text(), QStringLiteral("225.00"));
+        control<QLineEdit>(desk, "cDeskTendered")->setText(QStringLiteral("300"));
+        QCOMPARE(control<QLabel>(desk, "cDeskChange")->text(), QStringLiteral("75.00"));
+        ShotIfAsked(t.window.get(), QStringLiteral("desk"));
+        desk->confirm();
+        QCOMPARE(Accounts::load(DemoDM(), QStringLiteral("王建国"), QDate(2024, 3, 20)).billsCents, qint64(0));
+
+        auto *pages = control<QTabWidget>(tab, "cPages");
+        pages->setCurrentWidget(control<QWidget>(tab, "cClosePage"));
+        TClosePage *close = control<TClosePage>(tab, "cClosePage");
+        close->showDay();
+        QCOMPARE(close->shown().total, 225.0);
+        close->queryGrid();
+        QCOMPARE(close->grid().total, 255.0);   // with the prepayment of 1 March
+        ShotIfAsked(t.window.get(), QStringLiteral("close"));
     }
 
     // Bills stored on the billing tab reach the entry tab by themselves: its

@@ -181,6 +181,8 @@ private slots:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.read(5) == "%PDF-");
+        if (const QString shots = qEnvironmentVariable("MTRFEE_SHOT_DIR"); !shots.isEmpty())
+            HandoverSlip::writePdf(day, shots + QStringLiteral("/handover.pdf"));
     }
 
     // 收费日报 by day and payee.
