@@ -2,11 +2,14 @@
 
 #include "common/dialogs.h"
 #include "common/operation.h"
+#include "data/accountstore.h"
 #include "data/dataevents.h"
 #include "data/operators.h"
 #include "data/paymentstore.h"
 #include "data/receiptstore.h"
 #include "text/numtext.h"
+
+#include <algorithm>
 
 namespace Collection {
 
@@ -44,13 +47,39 @@ bool collect(TDemoDM &dm, const QString sjxh, const QString lbmc, const QDateTim
             Dialogs::message(QStringLiteral("找不到收据 %1，它可能已被删除。").arg(sjxh), QStringLiteral("收款"));
             return;
         }
-        const int method = Dialogs::choose(QStringLiteral("收据 NO.%1　%2　%3　应收 %4 元\n收款人：%5\n请选择收款方式：")
-                                               .arg(sjxh, row->bhmc, Payments::monthText(row->nf, row->yf),
-                                                    FormatMoney(row->cost), payee),
+        // The bill is paid as at the desk: with its late fee, out of the
+        // household's balance first; what is left is what the clerk takes.
+        const Accounts::Account account = Accounts::load(dm, row->bhmc, when.date());
+        const QString key = sjxh + QLatin1Char('|') + lbmc;
+        const auto bill = std::find_if(account.bills.cbegin(), account.bills.cend(),
+                                       [&](const Accounts::Bill &b) { return b.key() == key; });
+        // A bill of no amount to collect (0.00, or a credit) is marked paid as
+        // it always was, without the account.
+        const bool asBill = bill != account.bills.cend();
+        Accounts::PayOrder order{row->bhmc, {key}, 0, {}, false, when};
+        QString amount = QStringLiteral("应收 %1 元").arg(FormatMoney(row->cost));
+        if (asBill) {
+            order.tenderedCents = Accounts::plan(account, order).dueCents;
+            amount = QStringLiteral("应收 %1 元").arg(FormatMoney(double(bill->owedCents) / 100.0));
+            if (bill->lateFeeCents > 0)
+                amount += QStringLiteral("，滞纳金 %1 元").arg(FormatMoney(double(bill->lateFeeCents) / 100.0));
+            if (order.tenderedCents != bill->owedCents + bill->lateFeeCents)
+                amount += QStringLiteral("，预存抵扣后实收 %1 元").arg(FormatMoney(double(order.tenderedCents) / 100.0));
+        }
+        const int method = Dialogs::choose(QStringLiteral("收据 NO.%1　%2　%3　%4\n收款人：%5\n请选择收款方式：")
+                                               .arg(sjxh, row->bhmc, Payments::monthText(row->nf, row->yf), amount, payee),
                                            Payments::methods(), QStringLiteral("收款"));
         if (method < 0 || method >= Payments::methods().size())
             return;
-        const Payments::Payment p = Payments::pay(dm, sjxh, lbmc, Payments::methods()[method], when);
+        order.method = Payments::methods()[method];
+        Payments::Payment p;
+        if (asBill) {
+            const Accounts::Outcome done = Accounts::pay(dm, order);
+            if (!done.payments.isEmpty())
+                p = done.payments.last();
+        } else {
+            p = Payments::pay(dm, sjxh, lbmc, order.method, when);
+        }
         recorded = true;
         emit DataEvents().paymentsChanged();
         // The receipt as it now stands (paid), for the printer.

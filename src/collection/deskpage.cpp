@@ -435,20 +435,20 @@ void TDeskPage::editRule()
         AccountCalc::LateFeeRule rule = Accounts::lateFeeRule(DemoDM());
         const QStringList kinds{QStringLiteral("不收滞纳金"), QStringLiteral("固定金额"), QStringLiteral("按日计收（万分之几）")};
         const int kind = Dialogs::choose(QStringLiteral("滞纳金的收法（现在：%1）：").arg(kinds.at(int(rule.kind))), kinds,
-                                         QStringLiteral("滞纳金设置"));
+                                         QStringLiteral("收费设置"));
         if (kind < 0)
             return;
         rule.kind = AccountCalc::LateFeeRule::Kind(kind);
         if (rule.kind != AccountCalc::LateFeeRule::Kind::Off) {
             const auto day = Dialogs::askText(QStringLiteral("从账单月份的下一个月几号起计（现在 %1 号）：").arg(rule.fromDay),
-                                              QStringLiteral("滞纳金设置"));
+                                              QStringLiteral("收费设置"));
             if (!day)
                 return;
             rule.fromDay = day->trimmed().toInt();
             const bool fixed = rule.kind == AccountCalc::LateFeeRule::Kind::Fixed;
             const auto value = Dialogs::askText(fixed ? QStringLiteral("每笔账单的滞纳金（元）：")
                                                       : QStringLiteral("每天按欠款的万分之几："),
-                                                QStringLiteral("滞纳金设置"));
+                                                QStringLiteral("收费设置"));
             if (!value)
                 return;
             if (fixed) {
@@ -459,7 +459,7 @@ void TDeskPage::editRule()
             } else {
                 rule.perTenThousandPerDay = value->trimmed().toLongLong();
             }
-            const auto cap = Dialogs::askText(QStringLiteral("每笔账单的滞纳金最多多少元（0 为不限）："), QStringLiteral("滞纳金设置"));
+            const auto cap = Dialogs::askText(QStringLiteral("每笔账单的滞纳金最多多少元（0 为不限）："), QStringLiteral("收费设置"));
             if (!cap)
                 return;
             const auto c = parseCents(*cap);
@@ -467,9 +467,15 @@ void TDeskPage::editRule()
                 throw AppError(QStringLiteral("“%1”不是有效的金额。").arg(*cap));
             rule.capCents = *c;
         }
+        const bool fromBalance = Accounts::billsFromBalance(DemoDM());
+        const bool wantFromBalance = Dialogs::question(
+            QStringLiteral("出账时，用住户的预存余额自动抵扣新账单吗？（现在：%1）").arg(fromBalance ? QStringLiteral("是") : QStringLiteral("否")),
+            QStringLiteral("收费设置"));
         Accounts::storeLateFeeRule(DemoDM(), rule);
+        if (wantFromBalance != fromBalance)
+            Accounts::storeBillsFromBalance(DemoDM(), wantFromBalance);
         reload();
-        say(QStringLiteral("滞纳金设置已保存。"));
+        say(QStringLiteral("收费设置已保存。"));
     });
 }
 

@@ -51,7 +51,7 @@ public:
     void showStatement();  // 对账单
     void waiveLateFee();   // 减免滞纳金 (the selected bill's)
     void refundBalance();  // 退款
-    void editRule();       // 滞纳金设置
+    void editRule();       // 收费设置: the late fee rule, bills paid from the balance
 
     // Reads the shown household again (after payments elsewhere).
     void reload();

@@ -12,6 +12,7 @@
 #include "text/datetext.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <algorithm>
@@ -28,6 +29,7 @@ const QString kRuleFromDay = QStringLiteral("滞纳金起算日");
 const QString kRuleFixed = QStringLiteral("滞纳金固定金额");   // cents
 const QString kRuleRate = QStringLiteral("滞纳金日费率");      // 万分之N
 const QString kRuleCap = QStringLiteral("滞纳金上限");          // cents; 0: none
+const QString kBillsFromBalance = QStringLiteral("出账时用预存抵扣");   // 是 / 否
 
 const QStringList &ruleKindTexts()
 {
@@ -253,6 +255,51 @@ void storeLateFeeRule(TDemoDM &dm, const AccountCalc::LateFeeRule &rule)
     tx.commit();
 }
 
+bool billsFromBalance(TDemoDM &dm)
+{
+    return OfficeSettings::value(dm, kBillsFromBalance).value_or(QString()) == QStringLiteral("是");
+}
+
+void storeBillsFromBalance(TDemoDM &dm, bool on)
+{
+    Operators::require(Operators::current(), Operators::Action::ChangePrices);
+    DbTransaction tx(dm);
+    OfficeSettings::store(dm, kBillsFromBalance, on ? QStringLiteral("是") : QStringLiteral("否"));
+    tx.commit();
+}
+
+int payNewBillsFromBalance(TDemoDM &dm, const QList<std::pair<QString, QString>> &householdAndKey, const QDateTime &when)
+{
+    if (householdAndKey.isEmpty() || !billsFromBalance(dm)
+        || !Operators::allows(Operators::current().role, Operators::Action::TakePayment))
+        return 0;
+    // The households with money on their balance, read once.
+    QSet<QString> withBalance;
+    QSqlQuery q = query(dm);
+    execNamed(q, QStringLiteral("select hm from zhmx group by hm having sum(je) > 0"), {});
+    while (q.next())
+        withBalance.insert(q.value(0).toString().toLower());
+    QHash<QString, QStringList> keys;
+    QStringList order;
+    for (const auto &[hm, key] : householdAndKey) {
+        if (!withBalance.contains(hm.toLower()))
+            continue;
+        if (!keys.contains(hm))
+            order << hm;
+        keys[hm] << key;
+    }
+    int paid = 0;
+    for (const QString &hm : std::as_const(order)) {
+        const Account account = load(dm, hm, when.date());
+        PayOrder o{hm, keys.value(hm), 0, Payments::methods().first(), false, when};
+        const Plan p = plan(account, o);
+        if (p.parts.isEmpty())
+            continue;
+        paid += int(pay(dm, o).payments.size());
+    }
+    return paid;
+}
+
 Account load(TDemoDM &dm, const QString &hm, const QDate &today)
 {
     return load(dm, hm, today, lateFeeRule(dm));
@@ -351,7 +398,11 @@ Plan plan(const Account &account, const PayOrder &order)
     for (const Bill &b : account.bills)
         byKey.insert(b.key(), &b);
     qint64 total = 0;
+    QSet<QString> seen;
     for (const QString &key : order.keys) {
+        if (seen.contains(key))   // a bill ticked twice is paid once
+            continue;
+        seen.insert(key);
         const Bill *b = byKey.value(key);
         if (!b)
             throw AppError(QStringLiteral("收据 %1 已不在欠费之中（可能刚被收过款），请重新查询这一户。")
@@ -414,7 +465,7 @@ Outcome pay(TDemoDM &dm, const PayOrder &order)
     const Operators::Operator &op = Operators::current();
     Operators::require(op, Operators::Action::TakePayment);
     requireMethod(order.method);
-    if (order.hm.trimmed().isEmpty())
+    if (order.hm.trimmed().isEmpty() && order.keys.isEmpty())
         throw AppError(QStringLiteral("请先选择住户。"));
     DbTransaction tx(dm);
     const Account account = load(dm, order.hm, order.when.date());

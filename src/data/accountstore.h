@@ -73,6 +73,19 @@ void storeLateFeeRule(TDemoDM &dm, const AccountCalc::LateFeeRule &rule);
 // Why the rule cannot be stored ("" when it can).
 QString ruleRefusal(const AccountCalc::LateFeeRule &rule);
 
+// Whether the office has new bills paid out of the households' balances as
+// they are made (off until an office sets it), and setting it (the role
+// must be allowed to change prices).
+bool billsFromBalance(TDemoDM &dm);
+void storeBillsFromBalance(TDemoDM &dm, bool on);
+
+// In the caller's transaction (the month's billing): pays each of the new
+// bills, given by key, whose household has a balance, out of that balance,
+// as one act a household by the session's operator; no money changes hands.
+// Nothing when the office does not have it so. Returns how many bills were
+// paid in full or in part.
+int payNewBillsFromBalance(TDemoDM &dm, const QList<std::pair<QString, QString>> &householdAndKey, const QDateTime &when);
+
 // The household's account on `today`, with the office's late fee rule.
 // A household without bills or rows has an empty account (no error): it
 // may prepay.

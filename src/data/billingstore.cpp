@@ -1,5 +1,7 @@
 #include "data/billingstore.h"
 
+#include "data/accountstore.h"
+
 #include "common/apperror.h"
 #include "data/dberror.h"
 #include "data/demodm.h"
@@ -11,6 +13,7 @@
 #include "data/serials.h"
 #include "data/sqlengine.h"
 
+#include "text/datetext.h"
 #include "text/naturalorder.h"
 
 #include <QSqlDatabase>
@@ -265,6 +268,12 @@ QStringList storeBills(TDemoDM &dm, const QList<ReceiptRow> &bills, const Progre
         numbers.issueAll(Receipts::insertAll(dm, group));
     }
     numbers.finish();
+    // The office may have the new bills paid out of the balances at once.
+    QList<std::pair<QString, QString>> newBills;
+    newBills.reserve(bills.size());
+    for (qsizetype i = 0; i < bills.size(); ++i)
+        newBills.append({bills[i].bhmc, serials[i] + QLatin1Char('|') + bills[i].lbmc});
+    Accounts::payNewBillsFromBalance(dm, newBills, QDateTime(DateText::today(), QTime::currentTime()));
     tx.commit();
     return serials;
 }

@@ -1,6 +1,7 @@
 // The desk page (收费台) as a clerk uses it from the keyboard: a household
 // owing two months is found and paid, and its receipts printed, in at most
 // five keys after its name; the payment is the logged-in operator's.
+#include "collection/collect.h"
 #include "collection/collectiontab.h"
 #include "collection/deskpage.h"
 #include "common/zozudexcombobox.h"
@@ -174,6 +175,37 @@ private slots:
         bills->item(0, 0)->setCheckState(Qt::Unchecked);
         QCOMPARE(control<QLabel>(&page, "cDeskDue")->text(), QStringLiteral("80.25"));
         QCOMPARE(page.order().keys, QStringList{QStringLiteral("00000002|") + kCat});
+    }
+
+    // 收款 on one bill from a list takes its late fee with it (and uses the
+    // balance first): a list is no way round the fee.
+    void listPaymentTakesTheLateFee()
+    {
+        TestDatabase db;
+        RecordingDialogs dialogs;
+        {
+            AsOperator admin(QStringLiteral("管理员"), Operators::Role::Admin);
+            AccountCalc::LateFeeRule rule;
+            rule.kind = AccountCalc::LateFeeRule::Kind::Daily;
+            rule.perTenThousandPerDay = 5;
+            Accounts::storeLateFeeRule(DemoDM(), rule);
+        }
+        AsOperator clerk(QStringLiteral("收款员甲"));
+        addHousehold(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("zs"));
+        addBill(QStringLiteral("00000001"), QStringLiteral("张三"), QStringLiteral("01"), 100);
+        Accounts::pay(DemoDM(), {QStringLiteral("张三"), {}, 1000, QStringLiteral("微信"), false,
+                                 QDateTime(QDate(2024, 3, 1), QTime(9, 0))});
+        // 100.00 owed from 15 February to 20 March, 35 days at 万分之5: 1.75.
+        dialogs.pick(0);
+        QVERIFY(Collection::collect(DemoDM(), QStringLiteral("00000001"), kCat, QDateTime(QDate(2024, 3, 20), QTime(10, 0)), {}));
+        QVERIFY2(dialogs.texts().join(QLatin1Char('\n')).contains(QStringLiteral("滞纳金 1.75 元，预存抵扣后实收 91.75 元")),
+                 qPrintable(dialogs.texts().join(QLatin1Char('\n'))));
+        QCOMPARE(TestSql::value(QStringLiteral("select sum(znj) from zhmx where lx = '滞纳金'")).toDouble(), 1.75);
+        const Accounts::Account after = Accounts::load(DemoDM(), QStringLiteral("张三"), QDate(2024, 3, 20));
+        QCOMPARE(after.billsCents, qint64(0));
+        QCOMPARE(after.balanceCents, qint64(0));
+        const Payments::Takings day = Payments::takings(DemoDM(), {QDate(2024, 3, 20), QDate(2024, 3, 20), {}});
+        QCOMPARE(day.total, 91.75);
     }
 
     // The takings list shows what the desk took, the change kept as its own

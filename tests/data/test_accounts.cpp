@@ -3,6 +3,7 @@
 // against plain sums over the rows the program wrote.
 #include "common/apperror.h"
 #include "data/accountstore.h"
+#include "data/billingstore.h"
 #include "data/demodm.h"
 #include "data/paymentstore.h"
 #include "data/receiptbook.h"
@@ -310,6 +311,54 @@ private slots:
         // The day's takings count the money that came in, not the balance.
         const Payments::Takings spring = Payments::takings(DemoDM(), {QDate(2024, 3, 1), QDate(2024, 4, 30), {}});
         QCOMPARE(qRound64(spring.total * 100), qint64(2000));   // 14 March: 20.00; 20 April: paid and reversed
+    }
+
+    // The month's billing pays the new bills out of the balances when the
+    // office has it so: a bill the balance covers is paid, one it does not
+    // is paid in part; a household without a balance, or an office without
+    // the setting, leaves the bills unpaid.
+    void newBillsFromTheBalance_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("states");     // 张三 (balance 50.00, bill 40.00), 李四 (30.00 of 70.00), 王五 (none)
+        QTest::addColumn<qint64>("balanceLeft"); // 张三's
+        QTest::newRow("on") << true << "已付款 部分付款 未付款" << qint64(1000);
+        QTest::newRow("off") << false << "未付款 未付款 未付款" << qint64(5000);
+    }
+    void newBillsFromTheBalance()
+    {
+        QFETCH(bool, on);
+        QFETCH(QString, states);
+        QFETCH(qint64, balanceLeft);
+        TestDatabase db;
+        AsOperator admin(QStringLiteral("管理员"), Operators::Role::Admin);
+        Accounts::storeBillsFromBalance(DemoDM(), on);
+        Accounts::pay(DemoDM(), {kHousehold, {}, 5000, QStringLiteral("现金"), false, at(3, 1)});
+        Accounts::pay(DemoDM(), {QStringLiteral("李四"), {}, 3000, QStringLiteral("现金"), false, at(3, 1)});
+        QList<ReceiptRow> bills;
+        for (const auto &[hm, cost] : {std::pair{kHousehold, 40.0}, std::pair{QStringLiteral("李四"), 70.0},
+                                       std::pair{QStringLiteral("王五"), 20.0}}) {
+            ReceiptRow row;
+            row.lbmc = kCat;
+            row.bhmc = hm;
+            row.bhh = hm;
+            row.cmc = QStringLiteral("东区");
+            row.nf = QStringLiteral("2024");
+            row.yf = QStringLiteral("03");
+            row.rq = QStringLiteral("2024-03-25");
+            row.cost = cost;
+            row.fkzt = ReceiptTerms::kUnpaid;
+            bills << row;
+        }
+        const QStringList serials = Billing::storeBills(DemoDM(), bills);
+        QStringList got;
+        for (const QString &sjxh : serials)
+            got << state(sjxh);
+        QCOMPARE(got.join(QLatin1Char(' ')), states);
+        QCOMPARE(refBalance(), balanceLeft);
+        QCOMPARE(Accounts::load(DemoDM(), QStringLiteral("李四"), QDate(2024, 3, 25)).balanceCents, on ? qint64(0) : qint64(3000));
+        // No money came in with the bills.
+        QCOMPARE(Payments::takings(DemoDM(), {QDate(2024, 3, 2), QDate::currentDate(), {}}).total, 0.0);
     }
 
     // What the desk refuses, with nothing stored.
