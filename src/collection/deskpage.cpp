@@ -11,6 +11,7 @@
 #include "data/operators.h"
 #include "data/paymentstore.h"
 #include "data/receiptstore.h"
+#include "print/accountstatement.h"
 #include "text/datetext.h"
 #include "text/numtext.h"
 
@@ -360,14 +361,30 @@ void TDeskPage::showStatement()
     if (!m_loaded)
         return;
     Operation::run([this] {
-        const Accounts::Statement s = Accounts::statement(DemoDM(), m_account.hm, QDate(), QDate());
-        QStringList lines{QStringLiteral("%1 对账单（结余为正，结欠为负）").arg(m_account.hm)};
-        for (const Accounts::StatementLine &l : s.lines)
-            lines << QStringLiteral("%1　%2　%3　应收 %4　收 %5　%6 %7")
-                         .arg(l.when.left(16), l.kind, l.text, yuan(l.chargeCents), yuan(l.receivedCents), l.method,
-                              yuan(l.netCents));
-        lines << QStringLiteral("结余 %1 元").arg(yuan(s.closingCents));
-        Dialogs::message(lines.join(QLatin1Char('\n')), QStringLiteral("对账单"));
+        // The period: "2024-01-01 2024-06-30", one date (from it on), or
+        // nothing (the whole account).
+        const auto asked = Dialogs::askText(QStringLiteral("对账单的起止日期（例如 2024-01-01 2024-06-30；不填为全部）："),
+                                            QStringLiteral("对账单"), false);
+        if (!asked)
+            return;
+        const QStringList parts = asked->simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QDate from;
+        QDate to;
+        if (!parts.isEmpty())
+            from = QDate::fromString(parts.value(0), QStringLiteral("yyyy-MM-dd"));
+        if (parts.size() > 1)
+            to = QDate::fromString(parts.value(1), QStringLiteral("yyyy-MM-dd"));
+        if (parts.size() > 2 || (!parts.isEmpty() && !from.isValid()) || (parts.size() > 1 && !to.isValid())) {
+            Dialogs::message(QStringLiteral("“%1”不是有效的起止日期。").arg(*asked), QStringLiteral("对账单"));
+            return;
+        }
+        const Accounts::Statement s = Accounts::statement(DemoDM(), m_account.hm, from, to);
+        const int job = AccountStatement::print(m_account.hm, from, to, s);
+        say(QStringLiteral("%1 的对账单（%2 行，期初 %3，期末 %4）已发送打印（作业 %5）。")
+                .arg(m_account.hm)
+                .arg(s.lines.size())
+                .arg(yuan(s.openingCents), yuan(s.closingCents))
+                .arg(job));
     });
 }
 

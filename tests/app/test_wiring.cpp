@@ -10,6 +10,7 @@
 #include "collection/deskpage.h"
 #include "data/accountstore.h"
 #include "screenshot.h"
+#include "print/accountstatement.h"
 #include <QLabel>
 #include "common/gridmodel.h"
 #include "data/paymentstore.h"
@@ -307,6 +308,11 @@ private slots:
         ShotIfAsked(t.window.get(), QStringLiteral("desk"));
         desk->confirm();
         QCOMPARE(Accounts::load(DemoDM(), QStringLiteral("王建国"), QDate(2024, 3, 20)).billsCents, qint64(0));
+        const Accounts::Statement statement = Accounts::statement(DemoDM(), QStringLiteral("王建国"), QDate(), QDate());
+        QCOMPARE(statement.closingCents, qint64(0));
+        QCOMPARE(AccountStatement::lines(statement).size(), statement.lines.size() + 3);
+        if (const QString shots = qEnvironmentVariable("MTRFEE_SHOT_DIR"); !shots.isEmpty())
+            AccountStatement::writePdf(QStringLiteral("王建国"), QDate(), QDate(), statement, shots + QStringLiteral("/statement.pdf"));
 
         auto *pages = control<QTabWidget>(tab, "cPages");
         pages->setCurrentWidget(control<QWidget>(tab, "cClosePage"));

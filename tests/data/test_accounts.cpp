@@ -308,6 +308,23 @@ private slots:
         step = QStringLiteral("the prepayment cannot be reversed once spent");
         QVERIFY(Accounts::undoRefusal(DemoDM(), third.jyh - 1, QDate(2024, 2, 12)).contains(QStringLiteral("用掉")));
 
+        // A period's statement: its opening is the account before it, each
+        // line moves it by what came in less what was asked, and it ends
+        // where the whole account stood at the period's end.
+        const Accounts::Statement march = Accounts::statement(DemoDM(), kHousehold, QDate(2024, 3, 1), QDate(2024, 3, 31));
+        const Accounts::Statement upToMarch = Accounts::statement(DemoDM(), kHousehold, QDate(), QDate(2024, 3, 31));
+        const Accounts::Statement beforeMarch = Accounts::statement(DemoDM(), kHousehold, QDate(), QDate(2024, 2, 29));
+        QVERIFY(!march.lines.isEmpty());
+        QCOMPARE(march.openingCents, beforeMarch.closingCents);
+        qint64 moved = march.openingCents;
+        for (const Accounts::StatementLine &l : march.lines) {
+            QVERIFY2(l.when >= QStringLiteral("2024-03-01") && l.when < QStringLiteral("2024-04-01"), qPrintable(l.when));
+            moved += l.receivedCents - l.chargeCents;
+            QCOMPARE(l.netCents, moved);
+        }
+        QCOMPARE(march.closingCents, moved);
+        QCOMPARE(march.closingCents, upToMarch.closingCents);
+
         // The day's takings count the money that came in, not the balance.
         const Payments::Takings spring = Payments::takings(DemoDM(), {QDate(2024, 3, 1), QDate(2024, 4, 30), {}});
         QCOMPARE(qRound64(spring.total * 100), qint64(2000));   // 14 March: 20.00; 20 April: paid and reversed
