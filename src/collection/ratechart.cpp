@@ -34,11 +34,12 @@ void TRateChart::setSeries(const QList<CollectionRate::MonthTotal> &months)
 qint64 TRateChart::axisTopYuan(qint64 largestCents)
 {
     const qint64 yuan = std::max<qint64>(1, (largestCents + 99) / 100);
-    // The smallest round top whose fifth is a round step.
+    // The smallest round step (in tenths of its power of ten: 1, 1.2, 1.5,
+    // 2, 2.5, 3, 4, 5, 6, 8 times it) whose five lines reach the amount.
     for (qint64 power = 1;; power *= 10)
-        for (const qint64 step : {1, 2, 5})
-            if (step * power * kAxisLines >= yuan)
-                return step * power * kAxisLines;
+        for (const qint64 tenths : {10, 12, 15, 20, 25, 30, 40, 50, 60, 80})
+            if ((tenths * power) % 10 == 0 && tenths * power / 10 * kAxisLines >= yuan)
+                return tenths * power / 10 * kAxisLines;
 }
 
 void TRateChart::paintEvent(QPaintEvent *)

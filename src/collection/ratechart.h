@@ -31,8 +31,8 @@ public:
     static inline const QColor kPaidColour = QColor(112, 173, 71);
 
     // The top of the value axis (yuan) for the largest amount (cents): the
-    // smallest one at or above it whose five equal steps are 1, 2 or 5
-    // times a power of ten.
+    // smallest one at or above it whose five equal steps are a round number
+    // (1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6 or 8 times a power of ten).
     static qint64 axisTopYuan(qint64 largestCents);
 
     QSize sizeHint() const override { return {720, 300}; }

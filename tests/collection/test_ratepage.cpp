@@ -17,8 +17,10 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
@@ -194,8 +196,66 @@ private slots:
             QCOMPARE(m.sums.billedCents, billed);
             QCOMPARE(m.sums.paidCents, paid);
         }
-        if (cmc.isEmpty())
-            ShotIfAsked(&page, QStringLiteral("rate"));
+    }
+
+    // A whole year of three communities, each month paid in its own share:
+    // a row per community and month, a total per month, and the chart's
+    // twelve bars, each month's sums those of the year's bills.
+    void wholeYear()
+    {
+        TestDatabase db;
+        const QStringList communities{QStringLiteral("东区"), QStringLiteral("西区"), QStringLiteral("南区")};
+        QMap<int, CollectionRate::Sums> want;
+        CollectionRate::Sums total;
+        {
+            AsOperator clerk(QStringLiteral("收款员甲"));
+            int serial = 0;
+            for (int c = 0; c < communities.size(); ++c) {
+                const QString hm = QStringLiteral("住户%1").arg(c);
+                TestSql::exec(QStringLiteral("insert into hhb(hh, hm, cmc) values(:hh, :hm, :cmc)"),
+                              {{"hh", QStringLiteral("H%1").arg(c)}, {"hm", hm}, {"cmc", communities[c]}});
+                for (int i = 0; i < 12; ++i) {
+                    const QDate month = QDate(2023, 3, 1).addMonths(i);
+                    const qint64 cents = 1500000 + i * 13700 + c * 250000;
+                    const qint64 paid = cents * (55 + (i * 7 + c * 11) % 45) / 100;
+                    ReceiptRow row;
+                    row.sjxh = QStringLiteral("%1").arg(++serial, 8, 10, QLatin1Char('0'));
+                    row.lbmc = kCat;
+                    row.cmc = communities[c];
+                    row.bhh = QStringLiteral("H%1").arg(c);
+                    row.bhmc = hm;
+                    row.nf = QString::number(month.year());
+                    row.yf = QStringLiteral("%1").arg(month.month(), 2, 10, QLatin1Char('0'));
+                    row.cost = double(cents) / 100.0;
+                    row.fkzt = ReceiptTerms::kUnpaid;
+                    row.rq = DateText::fromDate(month);
+                    Receipts::insert(DemoDM(), row);
+                    Accounts::pay(DemoDM(), {hm, {row.sjxh + QLatin1Char('|') + kCat}, paid, QStringLiteral("微信"), false,
+                                             QDateTime(month.addMonths(1), QTime(9, 0))});
+                    const int p = month.year() * 100 + month.month();
+                    want[p].billedCents += cents;
+                    want[p].paidCents += paid;
+                    total.billedCents += cents;
+                    total.paidCents += paid;
+                }
+            }
+        }
+        RecordingDialogs dialogs;
+        TRatePage page;
+        ShowIfShooting(&page);
+        ask(page, QString(), QDate(2023, 3, 1), QDate(2024, 2, 1));
+        QCOMPARE(dialogs.count(), 0);
+        const QList<QStringList> rows = shownRows(page);
+        QCOMPARE(rows.size(), 12 * (communities.size() + 1) + 1);
+        QCOMPARE(rows.last(), (QStringList{QStringLiteral("合计"), QString(), yuan(total.billedCents), yuan(total.paidCents),
+                                           yuan(total.owedCents()), CollectionRate::rateText(total)}));
+        const QList<CollectionRate::MonthTotal> months = control<TRateChart>(&page, "cRateChart")->series();
+        QCOMPARE(months.size(), 12);
+        for (const CollectionRate::MonthTotal &m : months) {
+            QCOMPARE(m.sums.billedCents, want.value(m.period).billedCents);
+            QCOMPARE(m.sums.paidCents, want.value(m.period).paidCents);
+        }
+        ShotIfAsked(&page, QStringLiteral("rate"));
     }
 
     // A first month after the last is refused with a message; the list
@@ -279,6 +339,12 @@ private slots:
         QVERIFY(title.contains(QStringLiteral("东区")));
         QVERIFY(pdf.startsWith("%PDF"));
         QVERIFY2(pdf.size() > 5000, QByteArray::number(pdf.size()));
+        // Kept beside the screenshots when they are asked for.
+        if (const QString dir = qEnvironmentVariable("MTRFEE_SHOT_DIR"); !dir.isEmpty()) {
+            QFile copy(QDir(dir).filePath(QStringLiteral("rate.pdf")));
+            QVERIFY(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            copy.write(pdf);
+        }
     }
 };
 
