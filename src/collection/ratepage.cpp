@@ -6,8 +6,10 @@
 #include "common/dialogs.h"
 #include "common/filechoosers.h"
 #include "common/filterfields.h"
+#include "common/frontpage.h"
 #include "common/gridmodel.h"
 #include "common/rowsmodel.h"
+#include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/householdstore.h"
 #include "print/listprint.h"
@@ -86,6 +88,12 @@ TRatePage::TRatePage(QWidget *parent)
     connect(ui->cRateQuery, &QPushButton::clicked, this, &TRatePage::query);
     connect(ui->cRateExport, &QPushButton::clicked, this, &TRatePage::exportRows);
     connect(ui->cRatePrint, &QPushButton::clicked, this, &TRatePage::print);
+
+    // A payment taken or undone, a receipt reversed: the figures shown are
+    // read again while the page is in front.
+    for (auto changed : {&TDataEvents::receiptsChanged, &TDataEvents::paymentsChanged})
+        connect(&DataEvents(), changed, this, &TRatePage::reloadIfShown);
+    connect(&DataEvents(), &TDataEvents::reconnected, this, &TRatePage::reloadIfShown);
 }
 
 TRatePage::~TRatePage()
@@ -116,6 +124,12 @@ void TRatePage::reload()
         if (m_shown)
             query();
     });
+}
+
+void TRatePage::reloadIfShown()
+{
+    if (IsPageInFront(this))
+        reload();
 }
 
 void TRatePage::query()

@@ -54,6 +54,9 @@ public:
     // Re-reads the communities (when the page comes to the front, and after
     // the data changed), and the list when it was queried.
     void reload();
+    // reload() when the page is in front; else nothing (it is read again
+    // when it comes to the front).
+    void reloadIfShown();
 
     // The filter of the fields. Throws AppError when the first month is
     // after the last.

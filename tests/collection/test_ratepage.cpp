@@ -6,6 +6,7 @@
 #include "collection/ratepage.h"
 #include "controls.h"
 #include "data/accountstore.h"
+#include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/receiptstore.h"
 #include "data/receiptterms.h"
@@ -256,6 +257,27 @@ private slots:
             QCOMPARE(m.sums.paidCents, want.value(m.period).paidCents);
         }
         ShotIfAsked(&page, QStringLiteral("rate"));
+    }
+
+    // A payment taken elsewhere while the page is in front shows at once:
+    // the figures are read again after the data events say so.
+    void followsPayments()
+    {
+        TestDatabase db;
+        storeBook();
+        RecordingDialogs dialogs;
+        TRatePage page;
+        ask(page, QStringLiteral("西区"), QDate(2024, 2, 1), QDate(2024, 2, 1));
+        const Bill &unpaid = book()[3];
+        QCOMPARE(shownRows(page).first()[3], yuan(0));
+        {
+            AsOperator clerk(QStringLiteral("收款员甲"));
+            Accounts::pay(DemoDM(), {QString::fromUtf8(unpaid.hm), {QString::fromLatin1(unpaid.sjxh) + QLatin1Char('|') + kCat},
+                                     1234, QStringLiteral("现金"), false, QDateTime(QDate(2024, 3, 20), QTime(9, 0))});
+        }
+        emit DataEvents().paymentsChanged();
+        QCOMPARE(shownRows(page).first()[3], yuan(1234));
+        QCOMPARE(control<TRateChart>(&page, "cRateChart")->series().last().sums.paidCents, qint64(1234));
     }
 
     // A first month after the last is refused with a message; the list
