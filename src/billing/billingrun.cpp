@@ -1,5 +1,6 @@
 #include "billing/billingrun.h"
 #include "sheet/rowsheet.h"
+#include "sheet/sheetcells.h"
 
 #include "common/apperror.h"
 #include "common/dialogs.h"
@@ -7,12 +8,9 @@
 #include "data/dataevents.h"
 #include "data/demodm.h"
 #include "data/householdstore.h"
-#include "sheet/spreadsheetengine.h"
 #include "text/numtext.h"
 #include "text/textlimits.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -20,17 +18,7 @@ namespace BillingRun {
 
 QList<QStringList> readCells(const QString &path)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("csv")) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            throw AppError(QStringLiteral("无法打开文件 %1：%2").arg(path, f.errorString()));
-        return ReadingSheet::parseCsv(f.readAll());
-    }
-    if (suffix != QLatin1String("xlsx") && suffix != QLatin1String("xls") && suffix != QLatin1String("ods"))
-        throw AppError(QStringLiteral("不支持的文件类型：%1（可导入 .xlsx、.xls、.ods、.csv）").arg(path));
-    const std::unique_ptr<SpreadsheetWorkbook> book = SpreadsheetEngine::open(path);
-    return book->sheetTexts(1);
+    return SheetCells::read(path);
 }
 
 bool writeCells(const QString &path, const QList<QStringList> &cells)

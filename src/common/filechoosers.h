@@ -13,6 +13,9 @@ namespace FileChoosers {
 // save that follows does (SheetFile), once.
 QString saveSpreadsheet(QWidget *parent, const QString &caption, const QString &preset);
 
+// A file to read rows from: a workbook (.xlsx, .xls, .ods) or a
+// comma-separated file. The chosen path, "" when cancelled.
+QString openSheet(QWidget *parent, const QString &caption);
 // A PDF file. The chosen path, "" when cancelled.
 QString savePdf(QWidget *parent, const QString &caption, const QString &preset);
 
