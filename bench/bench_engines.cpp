@@ -22,6 +22,7 @@
 #include "billing/billingrun.h"
 #include "billing/readingsheet.h"
 #include "common/apperror.h"
+#include "data/accountstore.h"
 #include "data/databasemove.h"
 #include "data/dberror.h"
 #include "data/demodm.h"
@@ -29,6 +30,7 @@
 #include "data/historyrows.h"
 #include "data/paymentstore.h"
 #include "data/receiptsave.h"
+#include "data/receiptstore.h"
 #include "data/sqlengine.h"
 #include "settings/dbconnection.h"
 #include "settings/global.h"
@@ -478,6 +480,74 @@ void saveFigure(Kind k, TDemoDM &dm, Figures &figures, Results &results)
         scalar(dataModule(), QStringLiteral("select sum(cost) from P_ORDERD")).toString().left(12) + QStringLiteral(" total");
 }
 
+// The desk over the history: the first household's account with its last
+// 20 history bills and 4 current ones owed (late fees by the day), and acts
+// each paying another household's 3 bills.
+void deskFigures(Kind k, TDemoDM &dm, Figures &figures, Results &results)
+{
+    AsOperator clerk(QStringLiteral("李四"));
+    const QString household = QStringLiteral("东区小区01-1号楼101");
+    QSqlDatabase db = dataModule();
+    run(db, QStringLiteral("update P_ORDERDBAK set fkzt = '未付款' where iid in (select iid from P_ORDERDBAK"
+                           " where bhmc = '%1' order by iid desc limit 20)").arg(household));
+    {
+        DbTransaction tx(dm);
+        const auto bill = [&](const QString &sjxh, const QString &hm, int month, double cost) {
+            ReceiptRow row;
+            row.sjxh = sjxh;
+            row.lbmc = QStringLiteral("销售单");
+            row.bhmc = hm;
+            row.bhh = hm.right(6);
+            row.cmc = QStringLiteral("小区01");
+            row.nf = QStringLiteral("2025");
+            row.yf = QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
+            row.rq = QStringLiteral("2025-%1-05").arg(month, 2, 10, QLatin1Char('0'));
+            row.cost = cost;
+            row.fkzt = QStringLiteral("未付款");
+            Receipts::insert(dm, row);
+        };
+        for (int m = 1; m <= 4; ++m)
+            bill(QStringLiteral("9%1").arg(100 + m, 7, 10, QLatin1Char('0')), household, m, 88.8);
+        for (int i = 0; i < 120; ++i)
+            bill(QStringLiteral("8%1").arg(i, 7, 10, QLatin1Char('0')), QStringLiteral("付款户%1").arg(i / 3), 1 + i % 3,
+                 50 + i % 3);
+        tx.commit();
+    }
+    AccountCalc::LateFeeRule rule;
+    rule.kind = AccountCalc::LateFeeRule::Kind::Daily;
+    rule.perTenThousandPerDay = 5;
+    const QDate today(2025, 6, 20);
+    Accounts::Account shown;
+    figures.set(QStringLiteral("desk-account-24-bills"), k,
+                Bench::medianMs(21, [&] { shown = Accounts::load(dm, household, today, rule); }));
+    if (shown.bills.size() != 24)
+        Bench::fail(QStringLiteral("desk-account on %1 shows %2 bills, not 24").arg(QLatin1String(engineName(k))).arg(shown.bills.size()));
+    results.values[QStringLiteral("desk-account-24-bills")] = QStringLiteral("%1 bills, %2 owed, %3 late fees")
+                                                                 .arg(shown.bills.size())
+                                                                 .arg(shown.billsCents)
+                                                                 .arg(shown.lateFeeCents);
+    int next = 0;
+    qint64 paidCents = 0;
+    Accounts::PayOrder order;
+    figures.set(QStringLiteral("desk-payment-of-3-bills"), k,
+                Bench::medianMs(
+                    21,
+                    [&] {
+                        const Accounts::Outcome done = Accounts::pay(dm, order);
+                        if (done.payments.size() != 3)
+                            Bench::fail(QStringLiteral("desk-payment on %1 paid %2 bills").arg(QLatin1String(engineName(k))).arg(done.payments.size()));
+                        paidCents += done.plan.moneyCents;
+                    },
+                    [&] {
+                        const QString hm = QStringLiteral("付款户%1").arg(next++);
+                        const Accounts::Account a = Accounts::load(dm, hm, today);
+                        order = {hm, {}, a.dueCents(), QStringLiteral("现金"), false, QDateTime(today, QTime(10, 0))};
+                        for (const Accounts::Bill &b : a.bills)
+                            order.keys << b.key();
+                    }));
+    results.values[QStringLiteral("desk-payment-of-3-bills")] = QStringLiteral("%1 cents paid").arg(paidCents);
+}
+
 void billingFigure(Kind k, TDemoDM &dm, Figures &figures, Results &results, const QString &dir)
 {
     TGlobal global{dir + QStringLiteral("/mtrfee.ini")};
@@ -583,6 +653,7 @@ const Bench::Register engines(
                     historyFigures(kind, b.dm(), figures, results[kind]);
                     arrearsFigures(kind, b.dm(), figures, results[kind]);
                     saveFigure(kind, b.dm(), figures, results[kind]);
+                    deskFigures(kind, b.dm(), figures, results[kind]);
                 }
                 {
                     BenchDatabase b(billing);
