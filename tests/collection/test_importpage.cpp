@@ -11,6 +11,7 @@
 #include "data/receiptterms.h"
 #include "recordingdialogs.h"
 #include "scratchdir.h"
+#include "screenshot.h"
 #include "testdatabase.h"
 #include "testoperators.h"
 #include "text/datetext.h"
@@ -111,6 +112,7 @@ private slots:
         QCOMPARE(page.assigned().value(4), QStringLiteral("李四"));
         QCOMPARE(cell(grid, 2, 6), QStringLiteral("李四"));
         QCOMPARE(page.toRecord(), 3);
+        ShotIfAsked(&page, QStringLiteral("import"));
 
         control<QComboBox>(&page, "cImportMethod")->setCurrentText(QStringLiteral("微信"));
         QSignalSpy changed(&DataEvents(), &TDataEvents::paymentsChanged);
