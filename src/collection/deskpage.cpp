@@ -51,6 +51,19 @@ std::optional<qint64> parseCents(const QString &text)
     return w * 100 + f;
 }
 
+// Asks for an amount; nullopt when the clerk cancelled or typed something
+// that is no amount (then he is told so).
+std::optional<qint64> askCents(const QString &question, const QString &caption)
+{
+    const auto amount = Dialogs::askText(question, caption);
+    if (!amount)
+        return std::nullopt;
+    const std::optional<qint64> cents = parseCents(*amount);
+    if (!cents)
+        Dialogs::message(QStringLiteral("“%1”不是有效的金额。").arg(*amount), caption);
+    return cents;
+}
+
 enum Column { Tick, Month, Number, Billed, Paid, Owed, LateFee, State, Where, ColumnCount };
 
 } // namespace
@@ -399,15 +412,10 @@ void TDeskPage::waiveLateFee()
             return;
         }
         const Accounts::Bill b = m_account.bills[row];
-        const auto amount = Dialogs::askText(QStringLiteral("收据 %1 的滞纳金 %2 元，减免多少元？").arg(b.sjxh, yuan(b.lateFeeCents)),
-                                             QStringLiteral("减免滞纳金"));
-        if (!amount)
+        const std::optional<qint64> cents = askCents(
+            QStringLiteral("收据 %1 的滞纳金 %2 元，减免多少元？").arg(b.sjxh, yuan(b.lateFeeCents)), QStringLiteral("减免滞纳金"));
+        if (!cents)
             return;
-        const std::optional<qint64> cents = parseCents(*amount);
-        if (!cents) {
-            Dialogs::message(QStringLiteral("“%1”不是有效的金额。").arg(*amount), kCaption);
-            return;
-        }
         const auto reason = Dialogs::askText(QStringLiteral("减免原因："), QStringLiteral("减免滞纳金"));
         if (!reason)
             return;
@@ -423,15 +431,10 @@ void TDeskPage::refundBalance()
     if (!m_loaded)
         return;
     Operation::run([this] {
-        const auto amount = Dialogs::askText(
+        const std::optional<qint64> cents = askCents(
             QStringLiteral("%1 的预存余额 %2 元，退多少元？").arg(m_account.hm, yuan(m_account.balanceCents)), QStringLiteral("退款"));
-        if (!amount)
+        if (!cents)
             return;
-        const std::optional<qint64> cents = parseCents(*amount);
-        if (!cents) {
-            Dialogs::message(QStringLiteral("“%1”不是有效的金额。").arg(*amount), kCaption);
-            return;
-        }
         const int method = Dialogs::choose(QStringLiteral("退款方式："), Payments::methods(), QStringLiteral("退款"));
         if (method < 0)
             return;
