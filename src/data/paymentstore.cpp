@@ -165,6 +165,31 @@ std::optional<Payment> paymentOf(TDemoDM &dm, const QString &sjxh, const QString
     return p;
 }
 
+std::optional<Received> received(TDemoDM &dm, const QString &sjxh, const QString &lbmc)
+{
+    TNamedQuery &q = dm.qcx;
+    q.openWith(QStringLiteral("select * from skjlb p where sjxh= :sjxh and lbmc= :lbmc and yid is null"
+                              " and not exists (select 1 from skjlb r where r.yid = p.iid) order by iid"),
+               {{"sjxh", sjxh}, {"lbmc", lbmc}});
+    Received r;
+    qint64 cents = 0;
+    for (bool more = q.first(); more; more = q.next()) {
+        const Payment p = readPayment(q);
+        cents += qRound64(p.je * 100);
+        r.sksj = p.sksj;
+        r.skr = p.skr.isEmpty() ? p.czy : p.skr;
+        if (!r.skfs.contains(p.skfs))
+            r.skfs << p.skfs;
+    }
+    q.close();
+    if (cents <= 0)
+        return std::nullopt;
+    r.je = double(cents) / 100.0;
+    const auto found = findReceipt(dm, sjxh, lbmc);
+    r.whole = found && cents >= qRound64(found->cost * 100);
+    return r;
+}
+
 QString refusal(TDemoDM &dm, const QString &sjxh, const QString &lbmc)
 {
     const auto found = findReceipt(dm, sjxh, lbmc);

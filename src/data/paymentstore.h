@@ -63,6 +63,21 @@ Payment reversePart(TDemoDM &dm, qint64 iid, const QString &reason, const QDateT
 // one when it was paid in parts.
 std::optional<Payment> paymentOf(TDemoDM &dm, const QString &sjxh, const QString &lbmc);
 
+// What was received for a receipt, as its print shows it: the payments
+// that stand (not reversed, not reversals), the last one's time and payee,
+// their methods in the order they were taken, what they add up to, and
+// whether that is the whole of the receipt. nullopt when nothing stands, or
+// what stands adds up to nothing or less (a reversing receipt's refund).
+struct Received
+{
+    QString sksj;      // the last payment's date and time
+    QString skr;       // the last payment's payee
+    QStringList skfs;  // the methods, each once
+    double je = 0;     // what the standing payments add up to
+    bool whole = false;
+};
+std::optional<Received> received(TDemoDM &dm, const QString &sjxh, const QString &lbmc);
+
 // The payment row with that key, if any.
 std::optional<Payment> paymentById(TDemoDM &dm, qint64 iid);
 

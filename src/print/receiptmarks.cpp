@@ -26,16 +26,42 @@ std::optional<Cell> parseCell(const QString &address)
     return Cell{m.captured(2).toInt(), column};
 }
 
+QStringList Marks::texts() const
+{
+    return {reprint, reversal, paidAt, payee, method, received, paidStamp};
+}
+
+Marks Marks::fromTexts(const QStringList &t)
+{
+    return Marks{t.value(0), t.value(1), t.value(2), t.value(3), t.value(4), t.value(5), t.value(6)};
+}
+
+bool Marks::isEmpty() const
+{
+    const QStringList all = texts();
+    return std::all_of(all.begin(), all.end(), [](const QString &t) { return t.isEmpty(); });
+}
+
+void setPayment(Marks &marks, const QString &sksj, const QString &payee, const QStringList &methods, double je,
+                bool whole)
+{
+    marks.paidAt = QStringLiteral("收款时间：") + sksj.left(16);
+    marks.payee = QStringLiteral("收款人：") + payee;
+    marks.method = QStringLiteral("收款方式：") + methods.join(QStringLiteral("、"));
+    marks.received = QStringLiteral("实收：%1 元").arg(je, 0, 'f', 2);
+    marks.paidStamp = whole ? QStringLiteral("已收") : QStringLiteral("部分付款");
+}
+
 QStringList withMarks(const QStringList &cells, const Marks &marks)
 {
     if (marks.isEmpty())
         return cells;
-    return cells + QStringList{marks.reprint, marks.reversal};
+    return cells + marks.texts();
 }
 
 Marks marksOf(const QStringList &cells, int plainCells)
 {
-    return Marks{cells.value(plainCells), cells.value(plainCells + 1)};
+    return Marks::fromTexts(cells.mid(plainCells));
 }
 
 Area usedArea(const SpreadsheetWorkbook &templateBook)
@@ -48,27 +74,24 @@ Area usedArea(const SpreadsheetWorkbook &templateBook)
     return area;
 }
 
-QList<SpreadsheetWorkbook::CellWrite> writes(const Marks &marks, const Area &area, const QString &reprintCell,
-                                             const QString &reversalCell)
+QList<SpreadsheetWorkbook::CellWrite> writes(const Marks &marks, const Area &area, const QStringList &addresses)
 {
     QList<SpreadsheetWorkbook::CellWrite> out;
-    auto add = [&](const QString &text, const QString &address) {
-        if (text.isEmpty())
-            return;
-        const std::optional<Cell> cell = parseCell(address);
+    const QStringList texts = marks.texts();
+    for (int i = 0; i < texts.size(); ++i) {
+        if (texts[i].isEmpty())
+            continue;
+        const std::optional<Cell> cell = parseCell(addresses.value(i));
         if (cell && area.contains(*cell))
-            out.append({cell->row, cell->column, text});
-    };
-    add(marks.reprint, reprintCell);
-    add(marks.reversal, reversalCell);
+            out.append({cell->row, cell->column, texts[i]});
+    }
     return out;
 }
 
 QList<SpreadsheetWorkbook::CellWrite> writes(const Marks &marks, const Area &area)
 {
     const TGlobal *g = TGlobal::instance();
-    return writes(marks, area, g ? g->str_bdwz : TGlobal::kDefaultReprintCell,
-                  g ? g->str_hcwz : TGlobal::kDefaultReversalCell);
+    return writes(marks, area, g ? g->markCells() : TGlobal::defaultMarkCells());
 }
 
 } // namespace ReceiptMarks

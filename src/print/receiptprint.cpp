@@ -103,7 +103,7 @@ QList<SpreadsheetWorkbook::CellWrite> ReceiptCellWrites(const QStringList &cells
     QList<SpreadsheetWorkbook::CellWrite> writes = CellWrites(ReceiptCells(), cells.mid(0, plain));
     if (cells.size() == plain)
         return writes;
-    if (cells.size() != plain + 2)
+    if (cells.size() != plain + ReceiptMarks::kCount)
         throw AppError(QStringLiteral("单据的单元格数目不对：%1").arg(cells.size()));
     const ReceiptMarks::Marks marks = ReceiptMarks::marksOf(cells, int(plain));
     if (marks.isEmpty())

@@ -34,7 +34,7 @@ QStringList ReceiptCellTexts(const ReceiptRow &row, const ShownNumbers &shown = 
 QStringList ReceiptCellTexts(const ShownReceipt &receipt);
 
 // The writes of a receipt's cell texts: the twenty cells, and when the
-// texts carry the two marks of a stored receipt's print after them
+// texts carry the seven marks of a stored receipt's print after them
 // (ReceiptMarks::withMarks), each mark into the cell the settings name if
 // the template uses that cell (templateArea, asked only then) and it is not
 // one of the twenty. Throws AppError for a list of another length.

@@ -1,6 +1,7 @@
 #include "print/storedprint.h"
 
 #include "data/numberregister.h"
+#include "data/paymentstore.h"
 
 namespace StoredPrint {
 
@@ -35,6 +36,8 @@ Plan plan(TDemoDM *dm, const QString &sjxh, const QString &lbmc, const QString &
             reversed = entry->linked;
     }
     p.marks.reversal = ReceiptMarks::reversalMark(reversed);
+    if (const std::optional<Payments::Received> paid = Payments::received(*dm, sjxh, lbmc))
+        ReceiptMarks::setPayment(p.marks, paid->sksj, paid->skr, paid->skfs, paid->je, paid->whole);
     return p;
 }
 

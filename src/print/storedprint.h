@@ -11,7 +11,7 @@ class TDemoDM;
 // A print of a stored receipt as the register sees it: before anything is
 // rendered, the print's ordinal (1 for the first print, 2 for the first
 // reprint, ...), whether the operator may make it, and the marks it
-// carries; after the paper went, the count. A print that failed is not
+// carries (the payment that stands among them); after the paper went, the count. A print that failed is not
 // counted; a preview is no print.
 namespace StoredPrint {
 

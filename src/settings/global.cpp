@@ -114,6 +114,23 @@ void TGlobal::ReadSettings()
     strhbdy = read("strhbdy", QStringLiteral("N"));
     str_bdwz = read("str_bdwz", kDefaultReprintCell).trimmed();
     str_hcwz = read("str_hcwz", kDefaultReversalCell).trimmed();
+    const QStringList defaults = defaultMarkCells();
+    str_sksjwz = read("str_sksjwz", defaults[2]).trimmed();
+    str_skrwz = read("str_skrwz", defaults[3]).trimmed();
+    str_skfswz = read("str_skfswz", defaults[4]).trimmed();
+    str_ssjewz = read("str_ssjewz", defaults[5]).trimmed();
+    str_yswz = read("str_yswz", defaults[6]).trimmed();
+}
+
+QStringList TGlobal::defaultMarkCells()
+{
+    return {kDefaultReprintCell,   kDefaultReversalCell,  QStringLiteral("A9"), QStringLiteral("G9"),
+            QStringLiteral("J9"), QStringLiteral("L9"), QStringLiteral("N9")};
+}
+
+QStringList TGlobal::markCells() const
+{
+    return {str_bdwz, str_hcwz, str_sksjwz, str_skrwz, str_skfswz, str_ssjewz, str_yswz};
 }
 
 void TGlobal::WriteSettings()

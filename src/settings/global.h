@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The values of the settings file beside the executable. Read when the
 // object is created, kept in memory while the program runs, written by
@@ -61,19 +62,29 @@ public:
     // Batch printing as one print job: "Y" or "N" (written after the ten).
     QString strhbdy;
     // The cells of the receipt template that a print of a stored receipt
-    // writes its marks into: "补打（第n次）" on a reprint (str_bdwz) and
-    // "红冲 No.<number>" on a reversing receipt (str_hcwz). Empty: that mark
-    // is not printed. Read only: no screen changes them, and the file keeps
-    // the lines as the operator wrote them.
+    // writes its marks into: "补打（第n次）" on a reprint (str_bdwz),
+    // "红冲 No.<number>" on a reversing receipt (str_hcwz), and on a paid
+    // receipt the time of payment (str_sksjwz), the payee (str_skrwz), the
+    // method (str_skfswz), "实收：<amount> 元" (str_ssjewz) and "已收"
+    // (str_yswz). Empty: that mark is not printed. Read only: no screen
+    // changes them, and the file keeps the lines as the operator wrote them.
     QString str_bdwz;
     QString str_hcwz;
+    QString str_sksjwz;
+    QString str_skrwz;
+    QString str_skfswz;
+    QString str_ssjewz;
+    QString str_yswz;
+    // The seven mark cells in the order of the marks (ReceiptMarks::Marks).
+    QStringList markCells() const;
 
     static constexpr int kMaxValueLength = 2047;
     // The mark cells when the file names none: free on the delivered
     // template (J2 between the date and the number, G6 the box beside the
-    // other fees).
+    // other fees, and row 9 below the signatures for the payment).
     static inline const QString kDefaultReprintCell = QStringLiteral("J2");
     static inline const QString kDefaultReversalCell = QStringLiteral("G6");
+    static QStringList defaultMarkCells();
 
 private:
     QString m_path;

@@ -272,38 +272,57 @@ private slots:
     // when the template uses that cell; never over one of the twenty.
     void markWrites_data()
     {
-        QTest::addColumn<QString>("reprintCell");
-        QTest::addColumn<QString>("reversalCell");
-        QTest::addColumn<QString>("reprint");
-        QTest::addColumn<QString>("reversal");
-        QTest::addColumn<QStringList>("expected");   // "row,column=text" of the writes after the twenty
+        QTest::addColumn<QStringList>("addresses");   // the seven settings, in the order of the marks
+        QTest::addColumn<QStringList>("marks");
+        QTest::addColumn<QStringList>("expected");    // "row,column=text" of the writes after the twenty
         const QString mark = QStringLiteral("补打（第1次）");
         const QString hc = QStringLiteral("红冲 No.00000061");
-        QTest::newRow("first print") << "J2" << "G6" << "" << "" << QStringList();
-        QTest::newRow("reprint") << "J2" << "G6" << mark << "" << QStringList{"2,10=" + mark};
-        QTest::newRow("reversal") << "J2" << "G6" << "" << hc << QStringList{"6,7=" + hc};
-        QTest::newRow("both") << "J2" << "G6" << mark << hc << QStringList{"2,10=" + mark, "6,7=" + hc};
-        QTest::newRow("setting empty") << "" << "G6" << mark << hc << QStringList{"6,7=" + hc};
-        QTest::newRow("beyond the template") << "J9" << "O6" << mark << hc << QStringList();
-        QTest::newRow("not a cell") << "第二行" << "G6" << mark << "" << QStringList();
-        QTest::newRow("a receipt cell") << "M2" << "K7" << mark << hc << QStringList();
+        ReceiptMarks::Marks paid;
+        ReceiptMarks::setPayment(paid, QStringLiteral("2026-12-14 09:41:07"), QStringLiteral("王五"),
+                                 {QStringLiteral("余额"), QStringLiteral("现金")}, 125, true);
+        const QStringList payment = paid.texts().mid(2);
+        const QStringList delivered = TGlobal::defaultMarkCells();
+        const QStringList none(7);
+        auto marks = [&](const QString &reprint, const QString &reversal, const QStringList &pay = QStringList(5)) {
+            return QStringList{reprint, reversal} + pay;
+        };
+        QTest::newRow("first print") << delivered << marks("", "") << QStringList();
+        QTest::newRow("reprint") << delivered << marks(mark, "") << QStringList{"2,10=" + mark};
+        QTest::newRow("reversal") << delivered << marks("", hc) << QStringList{"6,7=" + hc};
+        QTest::newRow("both") << delivered << marks(mark, hc) << QStringList{"2,10=" + mark, "6,7=" + hc};
+        QTest::newRow("paid") << delivered << marks("", "", payment)
+                              << QStringList{"9,1=收款时间：2026-12-14 09:41", "9,7=收款人：王五",
+                                             "9,10=收款方式：余额、现金", "9,12=实收：125.00 元", "9,14=已收"};
+        QTest::newRow("paid, an eight-row template") << delivered << marks(mark, "", payment) << QStringList{"2,10=" + mark};
+        QTest::newRow("setting empty") << QStringList{"", "G6", "", "", "", "", "N9"} << marks(mark, hc, payment)
+                                       << QStringList{"6,7=" + hc, "9,14=已收"};
+        QTest::newRow("beyond the template") << QStringList{"J10", "O6", "A10", "G10", "J10", "L10", "O9"}
+                                             << marks(mark, hc, payment) << QStringList();
+        QTest::newRow("not a cell") << QStringList{"第二行", "G6", "", "", "", "", ""} << marks(mark, "") << QStringList();
+        QTest::newRow("a receipt cell") << QStringList{"M2", "K7", "A2", "B4", "N5", "B7", "E2"}
+                                        << marks(mark, hc, payment) << QStringList();
     }
     void markWrites()
     {
-        QFETCH(QString, reprintCell);
-        QFETCH(QString, reversalCell);
-        QFETCH(QString, reprint);
-        QFETCH(QString, reversal);
+        QFETCH(QStringList, addresses);
+        QFETCH(QStringList, marks);
         QFETCH(QStringList, expected);
         ScratchProgram program;
-        Global().str_bdwz = reprintCell;
-        Global().str_hcwz = reversalCell;
+        Global().str_bdwz = addresses[0];
+        Global().str_hcwz = addresses[1];
+        Global().str_sksjwz = addresses[2];
+        Global().str_skrwz = addresses[3];
+        Global().str_skfswz = addresses[4];
+        Global().str_ssjewz = addresses[5];
+        Global().str_yswz = addresses[6];
         int areaAsked = 0;
+        const bool eightRows = QByteArray(QTest::currentDataTag()).contains("eight-row");
         const auto area = [&] {
             ++areaAsked;
-            return ReceiptMarks::Area{8, 14};   // A1:N8, the delivered template's
+            // A1:N9, the delivered template's; A1:N8 the one before it.
+            return ReceiptMarks::Area{eightRows ? 8 : 9, 14};
         };
-        const QStringList cells = ReceiptMarks::withMarks(kSampleCells, {reprint, reversal});
+        const QStringList cells = ReceiptMarks::withMarks(kSampleCells, ReceiptMarks::Marks::fromTexts(marks));
         const QList<SpreadsheetWorkbook::CellWrite> writes = ReceiptCellWrites(cells, area);
         QCOMPARE(writes.size(), 20 + expected.size());
         QStringList after;
@@ -313,7 +332,19 @@ private slots:
         // The twenty are written as ever, and the template is asked only for a mark.
         for (int i = 0; i < 20; ++i)
             QCOMPARE(writes[i].text, kSampleCells[i]);
-        QCOMPARE(areaAsked, reprint.isEmpty() && reversal.isEmpty() ? 0 : 1);
+        QCOMPARE(areaAsked, marks.join(QString()).isEmpty() ? 0 : 1);
+    }
+
+    // A receipt paid in part says so where a paid one says 已收.
+    void paymentStamp()
+    {
+        ReceiptMarks::Marks m;
+        ReceiptMarks::setPayment(m, QStringLiteral("2026-12-14 09:41:07"), QStringLiteral("王五"),
+                                 {QStringLiteral("微信")}, 60.5, false);
+        QCOMPARE(m.received, QStringLiteral("实收：60.50 元"));
+        QCOMPARE(m.paidStamp, QStringLiteral("部分付款"));
+        QVERIFY(!m.isEmpty());
+        QCOMPARE(ReceiptMarks::marksOf(ReceiptMarks::withMarks(kSampleCells, m), 20).texts(), m.texts());
     }
 
     void wrongNumberOfTexts()
@@ -321,30 +352,40 @@ private slots:
         const auto area = [] { return ReceiptMarks::Area{8, 14}; };
         QVERIFY_THROWS_EXCEPTION(AppError, ReceiptCellWrites(kSampleCells.mid(0, 19), area));
         QVERIFY_THROWS_EXCEPTION(AppError, ReceiptCellWrites(kSampleCells + QStringList{"补打（第1次）"}, area));
+        QVERIFY_THROWS_EXCEPTION(AppError, ReceiptCellWrites(kSampleCells + QStringList{"补打（第1次）", "红冲 No.1"}, area));
     }
 
-    // The delivered defaults: free cells of the delivered template.
+    // The delivered defaults: free cells of the delivered template, each
+    // its own.
     void defaultMarkCells()
     {
         ScratchProgram program;   // a settings file without the keys
-        QCOMPARE(Global().str_bdwz, TGlobal::kDefaultReprintCell);
-        QCOMPARE(Global().str_hcwz, TGlobal::kDefaultReversalCell);
-        for (const QString &address : {Global().str_bdwz, Global().str_hcwz}) {
+        QCOMPARE(Global().markCells(), TGlobal::defaultMarkCells());
+        QSet<QString> seen;
+        for (const QString &address : Global().markCells()) {
             const std::optional<ReceiptMarks::Cell> cell = ReceiptMarks::parseCell(address);
             QVERIFY(cell);
+            QVERIFY2(!seen.contains(address), qPrintable(address));
+            seen.insert(address);
             for (const TemplateCell &c : ReceiptCells())
                 QVERIFY2(c.row != cell->row || c.column != cell->column, qPrintable(address));
         }
         // The operator's own cells, or none: an empty value is no cell.
         const QString ini = program.file(QStringLiteral("own.ini"));
-        writeFile(ini, "[Judge]\r\nstr_bdwz=\r\nstr_hcwz= k9\r\n");
+        writeFile(ini, "[Judge]\r\nstr_bdwz=\r\nstr_hcwz= k9\r\nstr_yswz=\r\nstr_skrwz=c10\r\n");
         TGlobal own(ini);
         QCOMPARE(own.str_bdwz, QString());
         QCOMPARE(own.str_hcwz, QStringLiteral("k9"));
-        QCOMPARE(ReceiptMarks::writes({QStringLiteral("补打（第1次）"), QStringLiteral("红冲 No.1")}, {10, 14},
-                                      own.str_bdwz, own.str_hcwz)
-                     .size(),
-                 1);
+        QCOMPARE(own.str_yswz, QString());
+        QCOMPARE(own.str_skrwz, QStringLiteral("c10"));
+        QCOMPARE(own.str_sksjwz, TGlobal::defaultMarkCells()[2]);
+        ReceiptMarks::Marks all{QStringLiteral("补打（第1次）"), QStringLiteral("红冲 No.1"), {}, {}, {}, {}, {}};
+        ReceiptMarks::setPayment(all, QStringLiteral("2026-12-14 09:41:07"), QStringLiteral("王五"),
+                                 {QStringLiteral("现金")}, 1, true);
+        QStringList written;
+        for (const auto &w : ReceiptMarks::writes(all, {10, 14}, own.markCells()))
+            written << QStringLiteral("%1,%2").arg(w.row).arg(w.column);
+        QCOMPARE(written, (QStringList{"9,11", "9,1", "10,3", "9,10", "9,12"}));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "printfixture.h"
 
 #include "common/apperror.h"
+#include "data/accountstore.h"
 #include "data/demodm.h"
 #include "data/eventlog.h"
 #include "data/numberregister.h"
@@ -66,6 +67,43 @@ struct Fixture
 // The delivered template's mark cells.
 constexpr int kReprintRow = 2, kReprintColumn = 10;    // J2
 constexpr int kReversalRow = 6, kReversalColumn = 7;   // G6
+// The payment's: A9, G9, J9, L9, N9.
+constexpr int kPaidRow = 9;
+const int kPaidColumns[] = {1, 7, 10, 12, 14};
+
+// Pays `cents` of the bill `sjxh` of household `hm` at the desk.
+qint64 payAtDesk(const QString &hm, const QString &sjxh, qint64 cents, const QString &method, const QDateTime &when)
+{
+    AsOperator op(QStringLiteral("收费员甲"));
+    return Accounts::pay(DemoDM(), {hm, {sjxh + QLatin1Char('|') + kCategory}, cents, method, false, when}).jyh;
+}
+
+// The delivered template as it was before the payment row: its first
+// eight rows, saved over the program folder's template.
+bool installEightRowTemplate(const QString &programDir)
+{
+    QFile source(QStringLiteral(MTRFEE_LIST_TEMPLATE_DIR "/收据模板.fods"));
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QString text = QString::fromUtf8(source.readAll());
+    const qsizetype row9 = text.indexOf(QStringLiteral("<table:table-row table:style-name=\"ro9\">"));
+    const qsizetype end = text.indexOf(QStringLiteral("</table:table-row>"), row9);
+    if (row9 < 0 || end < 0)
+        return false;
+    text.remove(row9, end + qsizetype(strlen("</table:table-row>")) - row9);
+    text.replace(QStringLiteral("收据.A1:收据.N9"), QStringLiteral("收据.A1:收据.N8"));
+    const QString fods = programDir + QStringLiteral("/eight.fods");
+    QFile out(fods);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0)
+        return false;
+    out.close();
+    const QString target = programDir + QLatin1Char('/') + kTemplateFileName;
+    QFile::remove(target);
+    auto book = SpreadsheetEngine::open(fods);
+    book->saveAs(target);
+    book->close();
+    return QFileInfo::exists(target);
+}
 
 } // namespace
 
@@ -272,6 +310,62 @@ private slots:
         QCOMPARE(fx.printedCell(kReprintRow, kReprintColumn), QString());
         QCOMPARE(fx.printedCell(20, 16), QString());
         QVERIFY(!pdfText(jobDocument(r.jobId)).contains(QStringLiteral("补打")));
+    }
+
+    // A paid receipt's print carries the payment in the row below the
+    // signatures: the last payment's time and payee, every method, what was
+    // received and 已收, or 部分付款 while some is owed. A template of eight
+    // rows, as delivered before that row, prints as before.
+    void paymentOnThePaper()
+    {
+        Fixture fx;
+        QVERIFY(fx.templateInstalled);
+        const ReceiptRow row = fx.receipt(QStringLiteral("00000071"), QStringLiteral("乙"));
+        auto paidCells = [&] {
+            QStringList texts;
+            for (int column : kPaidColumns)
+                texts << fx.printedCell(kPaidRow, column);
+            return texts;
+        };
+        QVERIFY(fx.printing.printStored(row).done);
+        QCOMPARE(paidCells(), QStringList(5));   // unpaid: the row stays empty
+
+        payAtDesk(row.bhmc, row.sjxh, 5000, QStringLiteral("微信"), QDateTime(QDate(2024, 3, 6), QTime(9, 5, 30)));
+        QVERIFY(fx.printing.printStored(row).done);
+        QCOMPARE(paidCells(), (QStringList{"收款时间：2024-03-06 09:05", "收款人：收费员甲", "收款方式：微信",
+                                           "实收：50.00 元", "部分付款"}));
+
+        const QDateTime evening(QDate(2024, 3, 7), QTime(16, 20));
+        const qint64 rest = payAtDesk(row.bhmc, row.sjxh, 5470, QStringLiteral("现金"), evening);
+        const ReceiptPrintResult paid = fx.printing.printStored(row);
+        QVERIFY2(paid.done, qPrintable(fx.dialogs.texts().join('|')));
+        const QStringList expected{"收款时间：2024-03-07 16:20", "收款人：收费员甲", "收款方式：微信、现金",
+                                   "实收：104.70 元", "已收"};
+        QCOMPARE(paidCells(), expected);
+        QCOMPARE(fx.printedCell(kReprintRow, kReprintColumn), QStringLiteral("补打（第2次）"));
+        const QString paper = pdfText(jobDocument(paid.jobId));
+        for (const QString &piece : expected)
+            QVERIFY2(paper.contains(piece), qPrintable(piece + "\n" + paper));
+        if (const QString shots = qEnvironmentVariable("MTRFEE_SHOT_DIR"); !shots.isEmpty())
+            QFile::copy(jobDocument(paid.jobId), shots + QStringLiteral("/paid-receipt.pdf"));
+
+        // The rest undone: the paper says what still stands.
+        {
+            AsOperator op(QStringLiteral("收费员甲"));
+            Accounts::undo(DemoDM(), rest, QStringLiteral("收错了"), evening.addSecs(600));
+        }
+        QVERIFY(fx.printing.printStored(row).done);
+        QCOMPARE(paidCells(), (QStringList{"收款时间：2024-03-06 09:05", "收款人：收费员甲", "收款方式：微信",
+                                           "实收：50.00 元", "部分付款"}));
+
+        QVERIFY(installEightRowTemplate(fx.db.dir.path()));
+        const ReceiptPrintResult before = fx.printing.printStored(row);
+        QVERIFY2(before.done, qPrintable(fx.dialogs.texts().join('|')));
+        QCOMPARE(paidCells(), QStringList(5));
+        QCOMPARE(fx.printedCell(kReprintRow, kReprintColumn), QStringLiteral("补打（第4次）"));
+        const QString plain = pdfText(jobDocument(before.jobId));
+        QVERIFY2(!plain.contains(QStringLiteral("已收")) && !plain.contains(QStringLiteral("实收")), qPrintable(plain));
+        QVERIFY(plain.contains(QStringLiteral("补打（第4次）")));
     }
 
     // 红冲: the reversing receipt prints through the same template with its
