@@ -12,6 +12,7 @@
 #include "data/paymentstore.h"
 #include "data/receiptstore.h"
 #include "print/accountstatement.h"
+#include "settings/global.h"
 #include "text/datetext.h"
 #include "text/numtext.h"
 
@@ -103,6 +104,7 @@ TDeskPage::TDeskPage(QWidget *parent)
     connect(ui->cDeskWaive, &QPushButton::clicked, this, &TDeskPage::waiveLateFee);
     connect(ui->cDeskRefund, &QPushButton::clicked, this, &TDeskPage::refundBalance);
     connect(ui->cDeskRule, &QPushButton::clicked, this, &TDeskPage::editRule);
+    connect(ui->cDeskPrinting, &QPushButton::clicked, this, &TDeskPage::editPrinting);
     connect(ui->cDeskTendered, &QLineEdit::textChanged, this, [this] { updateSums(); });
     connect(ui->cDeskKeepChange, &QCheckBox::toggled, this, [this] { updateSums(); });
     connect(ui->cDeskMethod, &QComboBox::currentIndexChanged, this, [this] { updateSums(); });
@@ -335,13 +337,17 @@ void TDeskPage::confirm()
         const QString method = o.method;
         clear();
         say(text);
-        // One receipt for each bill the act paid in full or in part.
-        QStringList printed;
-        const bool print = m_services.printReceipt && !done.payments.isEmpty()
-            && (method == Payments::methods().first()
-                || Dialogs::question(QStringLiteral("收款已记录。要打印 %1 张收据吗？").arg(done.payments.size()), kCaption));
-        if (!print)
+        // One receipt for each bill the act paid in full or in part, as
+        // this desk's setting for the method says.
+        if (!m_services.printReceipt || done.payments.isEmpty())
             return;
+        const TGlobal *settings = TGlobal::instance();
+        const TGlobal::AfterPayment choice = TGlobal::afterPayment(settings ? settings->str_skdy : QString(), method);
+        if (choice == TGlobal::AfterPayment::Skip
+            || (choice == TGlobal::AfterPayment::Ask
+                && !Dialogs::question(QStringLiteral("收款已记录。要打印 %1 张收据吗？").arg(done.payments.size()), kCaption)))
+            return;
+        QStringList printed;
         for (const Payments::Payment &p : done.payments) {
             if (printed.contains(p.sjxh))
                 continue;
@@ -496,6 +502,27 @@ void TDeskPage::editRule()
             Accounts::storeBillsFromBalance(DemoDM(), wantFromBalance);
         reload();
         say(QStringLiteral("收费设置已保存。"));
+    });
+}
+
+void TDeskPage::editPrinting()
+{
+    Operation::run([this] {
+        const QStringList texts{QStringLiteral("打印收据"), QStringLiteral("询问是否打印"), QStringLiteral("不打印收据")};
+        QStringList methods;
+        for (const QString &m : Payments::methods())
+            methods << QStringLiteral("%1（现在：%2）").arg(m, texts.at(int(Global().afterPayment(m))));
+        const int method = Dialogs::choose(QStringLiteral("收款后是否打印收据，按收款方式设置（只对这台电脑）。选择收款方式："),
+                                           methods, QStringLiteral("收据打印"));
+        if (method < 0)
+            return;
+        const QString name = Payments::methods().at(method);
+        const int choice = Dialogs::choose(QStringLiteral("用%1收款后：").arg(name), texts, QStringLiteral("收据打印"));
+        if (choice < 0)
+            return;
+        Global().setAfterPayment(name, TGlobal::AfterPayment(choice));
+        Global().WriteSettings();
+        say(QStringLiteral("已设置：用%1收款后%2。").arg(name, texts.at(choice)));
     });
 }
 

@@ -52,6 +52,7 @@ public:
     void waiveLateFee();   // 减免滞纳金 (the selected bill's)
     void refundBalance();  // 退款
     void editRule();       // 收费设置: the late fee rule, bills paid from the balance
+    void editPrinting();   // 收据打印: print, ask or not, per method, on this desk
 
     // Reads the shown household again (after payments elsewhere).
     void reload();

@@ -114,6 +114,7 @@ void TGlobal::ReadSettings()
     strhbdy = read("strhbdy", QStringLiteral("N"));
     str_bdwz = read("str_bdwz", kDefaultReprintCell).trimmed();
     str_hcwz = read("str_hcwz", kDefaultReversalCell).trimmed();
+    str_skdy = read("str_skdy", QString()).trimmed();
     const QStringList defaults = defaultMarkCells();
     str_sksjwz = read("str_sksjwz", defaults[2]).trimmed();
     str_skrwz = read("str_skrwz", defaults[3]).trimmed();
@@ -126,6 +127,55 @@ QStringList TGlobal::defaultMarkCells()
 {
     return {kDefaultReprintCell,   kDefaultReversalCell,  QStringLiteral("A9"), QStringLiteral("G9"),
             QStringLiteral("J9"), QStringLiteral("L9"), QStringLiteral("N9")};
+}
+
+const QStringList &TGlobal::afterPaymentTexts()
+{
+    static const QStringList texts{QStringLiteral("打印"), QStringLiteral("询问"), QStringLiteral("不打印")};
+    return texts;
+}
+
+namespace {
+
+// "现金=打印;微信=询问" as method and choice text, in the order written;
+// a piece without "=" or a known choice is left out.
+QList<std::pair<QString, int>> afterPaymentPairs(const QString &value)
+{
+    QList<std::pair<QString, int>> pairs;
+    for (const QString &piece : value.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = piece.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString method = piece.left(eq).trimmed();
+        const int choice = int(TGlobal::afterPaymentTexts().indexOf(piece.mid(eq + 1).trimmed()));
+        if (!method.isEmpty() && choice >= 0)
+            pairs.append({method, choice});
+    }
+    return pairs;
+}
+
+} // namespace
+
+TGlobal::AfterPayment TGlobal::afterPayment(const QString &setting, const QString &method)
+{
+    for (const auto &[m, choice] : afterPaymentPairs(setting))
+        if (m == method.trimmed())
+            return AfterPayment(choice);
+    return method.trimmed() == QStringLiteral("现金") ? AfterPayment::Print : AfterPayment::Ask;
+}
+
+void TGlobal::setAfterPayment(const QString &method, AfterPayment choice)
+{
+    QStringList pieces;
+    bool set = false;
+    for (const auto &[m, c] : afterPaymentPairs(str_skdy)) {
+        const bool same = m == method.trimmed();
+        pieces << m + QLatin1Char('=') + afterPaymentTexts().at(same ? int(choice) : c);
+        set = set || same;
+    }
+    if (!set)
+        pieces << method.trimmed() + QLatin1Char('=') + afterPaymentTexts().at(int(choice));
+    str_skdy = pieces.join(QLatin1Char(';'));
 }
 
 QStringList TGlobal::markCells() const
@@ -160,6 +210,8 @@ void TGlobal::WriteSettings()
     // stays as it was.
     if (strhbdy != QLatin1String("N") || ini.hasKey(kReadSection, QStringLiteral("strhbdy")))
         ini.write(kSection, QStringLiteral("strhbdy"), strhbdy == QLatin1String("Y") ? strhbdy : QStringLiteral("N"));
+    if (!str_skdy.isEmpty() || ini.hasKey(kReadSection, QStringLiteral("str_skdy")))
+        ini.write(kSection, QStringLiteral("str_skdy"), str_skdy);
     if (!ini.save())
         throw AppError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(m_path)));
     if (!refused.isEmpty())

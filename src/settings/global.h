@@ -78,6 +78,20 @@ public:
     // The seven mark cells in the order of the marks (ReceiptMarks::Marks).
     QStringList markCells() const;
 
+    // What the desk does with the receipts after a payment, per method
+    // (str_skdy, "现金=打印;微信=询问"): print them, ask, or print none. A
+    // method the value does not name: cash prints, the others ask. Written
+    // once it was changed, like strhbdy.
+    enum class AfterPayment { Print, Ask, Skip };
+    QString str_skdy;
+    AfterPayment afterPayment(const QString &method) const { return afterPayment(str_skdy, method); }
+    // The choice for a method by a str_skdy value.
+    static AfterPayment afterPayment(const QString &setting, const QString &method);
+    // Sets the method's choice in str_skdy, keeping the others.
+    void setAfterPayment(const QString &method, AfterPayment choice);
+    // "打印", "询问", "不打印", in the order of AfterPayment: as the file keeps them.
+    static const QStringList &afterPaymentTexts();
+
     static constexpr int kMaxValueLength = 2047;
     // The mark cells when the file names none: free on the delivered
     // template (J2 between the date and the number, G6 the box beside the

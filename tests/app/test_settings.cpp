@@ -114,6 +114,56 @@ private slots:
         QCOMPARE(lines, expected);
     }
 
+    // The desk's receipt printing per method: cash prints and the others
+    // ask until the file says otherwise; what the file cannot mean is the
+    // default, never a guess.
+    void afterPayment_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<int>("choice");
+        const int print = int(TGlobal::AfterPayment::Print), ask = int(TGlobal::AfterPayment::Ask),
+                  skip = int(TGlobal::AfterPayment::Skip);
+        QTest::newRow("none, cash") << "" << "现金" << print;
+        QTest::newRow("none, WeChat") << "" << "微信" << ask;
+        QTest::newRow("WeChat set") << "现金=询问;微信=不打印" << "微信" << skip;
+        QTest::newRow("cash set") << "现金=询问;微信=不打印" << "现金" << ask;
+        QTest::newRow("another named") << "微信=打印" << "银行转账" << ask;
+        QTest::newRow("blanks") << " 支付宝 = 打印 ;" << "支付宝" << print;
+        QTest::newRow("unknown choice") << "现金=不要" << "现金" << print;
+        QTest::newRow("no method") << "=不打印" << "现金" << print;
+        QTest::newRow("first wins") << "微信=打印;微信=不打印" << "微信" << print;
+    }
+    void afterPayment()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, method);
+        QFETCH(int, choice);
+        QCOMPARE(int(TGlobal::afterPayment(setting, method)), choice);
+    }
+
+    // Changed on the desk, the choice is written and read back; the other
+    // methods keep theirs; a file never changed gets no such line.
+    void afterPaymentWrittenOnceChanged()
+    {
+        ScratchDir dir;
+        const QString path = dir.file("mtrfee.ini");
+        {
+            TGlobal g(path);
+            g.WriteSettings();
+            QVERIFY(!QString::fromLatin1(readBytes(path)).contains("str_skdy"));
+            g.str_skdy = QStringLiteral("现金=询问;乱写");
+            g.setAfterPayment(QStringLiteral("微信"), TGlobal::AfterPayment::Print);
+            g.setAfterPayment(QStringLiteral("现金"), TGlobal::AfterPayment::Skip);
+            QCOMPARE(g.str_skdy, QStringLiteral("现金=不打印;微信=打印"));
+            g.WriteSettings();
+        }
+        TGlobal again(path);
+        QCOMPARE(again.afterPayment(QStringLiteral("现金")), TGlobal::AfterPayment::Skip);
+        QCOMPARE(again.afterPayment(QStringLiteral("微信")), TGlobal::AfterPayment::Print);
+        QCOMPARE(again.afterPayment(QStringLiteral("支付宝")), TGlobal::AfterPayment::Ask);
+    }
+
     void chineseValuesRoundTripAsGbk()
     {
         ScratchDir dir;

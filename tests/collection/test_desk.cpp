@@ -11,6 +11,8 @@
 #include "data/receiptstore.h"
 #include "data/receiptterms.h"
 #include "recordingdialogs.h"
+#include "scratchdir.h"
+#include "settings/global.h"
 #include "testdatabase.h"
 #include "testoperators.h"
 #include "text/datetext.h"
@@ -135,6 +137,60 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(picker));
         // The method stays for the next household.
         QCOMPARE(control<QComboBox>(&page, "cDeskMethod")->currentText(), method);
+    }
+
+    // After 确定 the receipts print, or the clerk is asked, or none print,
+    // as this desk's setting for the method says; 收据打印 changes it for
+    // one method and keeps it in the settings file.
+    void printingAsSetForTheMethod_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<int>("prints");
+        QTest::newRow("cash, as delivered") << "" << 0 << false << 0 << 2;
+        QTest::newRow("WeChat, as delivered, no") << "" << 1 << false << 1 << 0;
+        QTest::newRow("WeChat, as delivered, yes") << "" << 1 << true << 1 << 2;
+        QTest::newRow("cash set to ask") << "现金=询问" << 0 << true << 1 << 2;
+        QTest::newRow("cash set to none") << "现金=不打印" << 0 << true << 0 << 0;
+        QTest::newRow("bank set to print") << "银行转账=打印" << 3 << false << 0 << 2;
+    }
+    void printingAsSetForTheMethod()
+    {
+        QFETCH(QString, setting);
+        QFETCH(int, method);
+        QFETCH(bool, answer);
+        QFETCH(int, questions);
+        QFETCH(int, prints);
+        TestDatabase db;
+        ScratchDir dir;
+        TGlobal settings(dir.file("mtrfee.ini"));
+        settings.str_skdy = setting;
+        RecordingDialogs dialogs;
+        dialogs.setDefaultAnswer(answer);
+        AsOperator clerk(QStringLiteral("收款员甲"));
+        addHousehold(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("zs"));
+        addBill(QStringLiteral("00000001"), QStringLiteral("张三"), QStringLiteral("01"), 100.5);
+        addBill(QStringLiteral("00000002"), QStringLiteral("张三"), QStringLiteral("02"), 80.25);
+        TDeskPage page;
+        int printed = 0;
+        page.setServices({[&printed](const ReceiptRow &) { return ++printed, true; }});
+        page.showHousehold(QStringLiteral("张三"));
+        control<QComboBox>(&page, "cDeskMethod")->setCurrentIndex(method);
+        control<QLineEdit>(&page, "cDeskTendered")->setText(QStringLiteral("180.75"));
+        page.confirm();
+        QVERIFY(Payments::paymentOf(DemoDM(), QStringLiteral("00000002"), kCat));
+        QCOMPARE(dialogs.texts(Dialogs::Kind::Question).size(), questions);
+        QCOMPARE(printed, prints);
+
+        // 收据打印: the method, then the choice.
+        dialogs.pick(method);
+        dialogs.pick(2);   // 不打印收据
+        control<QPushButton>(&page, "cDeskPrinting")->click();
+        const QString name = Payments::methods().at(method);
+        QCOMPARE(settings.afterPayment(name), TGlobal::AfterPayment::Skip);
+        QCOMPARE(TGlobal(dir.file("mtrfee.ini")).afterPayment(name), TGlobal::AfterPayment::Skip);
     }
 
     // What the page shows while the clerk types: a partial payment, change,
