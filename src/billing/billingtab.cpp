@@ -579,13 +579,13 @@ void TBillingTab::generateBills()
 
 // ---------------------------------------------------------------- notices
 
-QList<ReceiptRow> TBillingTab::noticeBills()
+QList<Billing::OwedBill> TBillingTab::noticeBills()
 {
-    QList<ReceiptRow> bills;
+    QList<Billing::OwedBill> bills;
     const QString only = community();
-    for (const ReceiptRow &r : Billing::unpaidBills(DemoDM(), year(), month()))
-        if (only.isEmpty() || r.cmc.compare(only, Qt::CaseInsensitive) == 0)
-            bills.append(r);
+    for (const Billing::OwedBill &b : Billing::owedBills(DemoDM(), year(), month()))
+        if (only.isEmpty() || b.row.cmc.compare(only, Qt::CaseInsensitive) == 0)
+            bills.append(b);
     if (bills.isEmpty())
         Dialogs::message(QStringLiteral("%1年%2月没有未付款的收据。").arg(year(), month()));
     return bills;
@@ -596,13 +596,13 @@ void TBillingTab::printNotices()
     if (!checkPeriod())
         return;
     RunShowingErrors([this] {
-        const QList<ReceiptRow> bills = noticeBills();
+        const QList<Billing::OwedBill> bills = noticeBills();
         if (bills.isEmpty())
             return;
         NoticeJob job;
         const QString today = DateText::fromDate(DateText::today());
-        for (const ReceiptRow &r : bills)
-            job.add(r, today);
+        for (const Billing::OwedBill &b : bills)
+            job.add(b.row, today, b.paid);
         job.print(QStringLiteral("缴费通知单 %1年%2月").arg(year(), month()));
         Dialogs::message(QStringLiteral("已将%1张缴费通知单作为一个打印任务发送到打印机。").arg(job.count()));
     });
@@ -613,7 +613,7 @@ void TBillingTab::saveNoticesPdf()
     if (!checkPeriod())
         return;
     RunShowingErrors([this] {
-        const QList<ReceiptRow> bills = noticeBills();
+        const QList<Billing::OwedBill> bills = noticeBills();
         if (bills.isEmpty())
             return;
         QString path = m_services.choosePdfPath(QStringLiteral("缴费通知单%1%2.pdf").arg(year(), month()));
@@ -623,8 +623,8 @@ void TBillingTab::saveNoticesPdf()
             path += QStringLiteral(".pdf");
         NoticeJob job;
         const QString today = DateText::fromDate(DateText::today());
-        for (const ReceiptRow &r : bills)
-            job.add(r, today);
+        for (const Billing::OwedBill &b : bills)
+            job.add(b.row, today, b.paid);
         job.exportPdf(path);
         Dialogs::message(QStringLiteral("已保存%1张缴费通知单：%2").arg(job.count()).arg(QDir::toNativeSeparators(path)));
     });

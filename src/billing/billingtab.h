@@ -2,6 +2,7 @@
 
 #include "billing/readingsheet.h"
 #include "data/billingcheck.h"
+#include "data/billingstore.h"
 
 #include <QList>
 #include <QStringList>
@@ -100,7 +101,7 @@ private:
     void applyRole();
     void showRowResult();
     QList<QStringList> shownLines() const;
-    QList<ReceiptRow> noticeBills();
+    QList<Billing::OwedBill> noticeBills();
     QList<Billing::SheetHousehold> sheetHouseholds();
     int unknownCount() const;
 

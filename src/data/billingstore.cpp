@@ -298,25 +298,31 @@ void storeOpeningReadings(TDemoDM &dm, const QList<std::pair<QString, Households
     tx.commit();
 }
 
-QList<ReceiptRow> unpaidBills(TDemoDM &dm, const QString &nf, const QString &yf)
+QList<OwedBill> owedBills(TDemoDM &dm, const QString &nf, const QString &yf)
 {
     TNamedQuery &q = dm.qcount;
-    QString sql = QStringLiteral("select sjxh,lbmc from P_ORDERD where fkzt= :fkzt ");
-    TNamedQuery::Binds binds{{"fkzt", ReceiptTerms::kUnpaid}};
+    QString sql = QStringLiteral(
+        "select o.sjxh, o.lbmc, case when o.fkzt = :partly then"
+        " (select coalesce(sum(p.je), 0) from skjlb p where p.sjxh = o.sjxh and p.lbmc = o.lbmc) else 0 end as paid"
+        " from P_ORDERD o where o.fkzt in (:unpaid, :partly2) ");
+    TNamedQuery::Binds binds{{"partly", ReceiptTerms::kPartlyPaid},
+                             {"unpaid", ReceiptTerms::kUnpaid},
+                             {"partly2", ReceiptTerms::kPartlyPaid}};
     if (!nf.isEmpty()) {
-        sql += QStringLiteral(" and nf= :nf and yf= :yf ");
+        sql += QStringLiteral(" and o.nf= :nf and o.yf= :yf ");
         binds.append({"nf", nf});
         binds.append({"yf", yf});
     }
-    q.openWith(sql + QStringLiteral(" order by cmc, bhh, sjxh"), binds);
-    QList<std::pair<QString, QString>> keys;
+    q.openWith(sql + QStringLiteral(" order by o.cmc, o.bhh, o.sjxh"), binds);
+    QList<std::tuple<QString, QString, double>> keys;
     for (bool more = q.first(); more; more = q.next())
-        keys.append({q.value(QStringLiteral("sjxh")).toString(), q.value(QStringLiteral("lbmc")).toString()});
+        keys.append({q.value(QStringLiteral("sjxh")).toString(), q.value(QStringLiteral("lbmc")).toString(),
+                     TDemoDM::money(q.value(QStringLiteral("paid")).toDouble())});
     q.close();
-    QList<ReceiptRow> out;
-    for (const auto &[sjxh, lbmc] : keys)
+    QList<OwedBill> out;
+    for (const auto &[sjxh, lbmc, paid] : keys)
         if (std::optional<ReceiptRow> row = Receipts::load(dm, sjxh, lbmc))
-            out.append(*row);
+            out.append({*row, paid});
     return out;
 }
 

@@ -68,8 +68,15 @@ QStringList storeBills(TDemoDM &dm, const QList<ReceiptRow> &bills, const Progre
 // as they are), all or none.
 void storeOpeningReadings(TDemoDM &dm, const QList<std::pair<QString, Households::Readings>> &readings);
 
-// The unpaid current receipts of year nf, month yf (empty: every month),
-// by community, household number and serial number.
-QList<ReceiptRow> unpaidBills(TDemoDM &dm, const QString &nf, const QString &yf);
+// A bill a payment notice goes out for, with what was paid of it (a bill
+// paid in part).
+struct OwedBill
+{
+    ReceiptRow row;
+    double paid = 0;
+};
+// The current receipts of year nf, month yf (empty: every month) that are
+// unpaid or paid in part, by community, household number and serial number.
+QList<OwedBill> owedBills(TDemoDM &dm, const QString &nf, const QString &yf);
 
 } // namespace Billing

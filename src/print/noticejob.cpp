@@ -17,19 +17,22 @@ const std::array<TemplateCell, 20> &NoticeCells()
     return cells;
 }
 
-QStringList NoticeCellTexts(const ReceiptRow &r, const QString &date)
+QStringList NoticeCellTexts(const ReceiptRow &r, const QString &date, double paid)
 {
-    const QString total = FormatMoney(r.cost);
+    const bool partly = qRound64(paid * 100) > 0;
+    const QString total = FormatMoney(partly ? r.cost - paid : r.cost);
+    const QString capital = partly ? QStringLiteral("已付 %1 元，尚欠 %2").arg(FormatMoney(paid), AmountToCapital(total))
+                                   : AmountToCapital(total);
     return {r.bhmc, r.bhh, r.cmc, DateText::monthText(r.nf, r.yf),
             FloatToText(r.bccjd), FloatToText(r.sccjd), FloatToText(r.cjdl), FloatToText(r.dj), FormatMoney(r.jed),
             FloatToText(r.bccjds), FloatToText(r.sccjds), FloatToText(r.cjdls), FloatToText(r.djs), FormatMoney(r.jes),
-            FormatMoney(r.qtfy), FormatMoney(r.fzfy), AmountToCapital(total), total,
+            FormatMoney(r.qtfy), FormatMoney(r.fzfy), capital, total,
             QStringLiteral("NO.") + r.sjxh, date};
 }
 
 NoticeJob::NoticeJob() : m_pages(AppPaths::templatePath(kNoticeTemplateFileName), QStringLiteral("缴费通知单")) {}
 
-void NoticeJob::add(const ReceiptRow &receipt, const QString &date)
+void NoticeJob::add(const ReceiptRow &receipt, const QString &date, double paid)
 {
-    m_pages.add(NoticeCells(), NoticeCellTexts(receipt, date));
+    m_pages.add(NoticeCells(), NoticeCellTexts(receipt, date, paid));
 }

@@ -8,11 +8,15 @@
 #include "controls.h"
 #include "data/billingstore.h"
 #include "data/demodm.h"
+#include "data/paymentstore.h"
 #include "print/noticejob.h"
 #include "sheet/spreadsheetengine.h"
 #include "printfixture.h"
 #include "recordingdialogs.h"
 #include "testdatabase.h"
+#include "testoperators.h"
+#include "text/capital.h"
+#include "text/numtext.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -116,11 +120,11 @@ private slots:
     {
         QVERIFY(installNoticeTemplate(m_program->path()));
         billThree();
-        const QList<ReceiptRow> unpaid = Billing::unpaidBills(*m_dm, "2024", "03");
+        const QList<Billing::OwedBill> unpaid = Billing::owedBills(*m_dm, "2024", "03");
         QCOMPARE(unpaid.size(), 3);
         NoticeJob job;
-        for (const ReceiptRow &r : unpaid)
-            job.add(r, QStringLiteral("2024-04-01"));
+        for (const Billing::OwedBill &b : unpaid)
+            job.add(b.row, QStringLiteral("2024-04-01"), b.paid);
         const int before = jobCount();
         const int id = job.print(QStringLiteral("缴费通知单"));
         QVERIFY(id > 0);
@@ -143,8 +147,8 @@ private slots:
         QVERIFY(installNoticeTemplate(m_program->path()));
         billThree();
         NoticeJob job;
-        for (const ReceiptRow &r : Billing::unpaidBills(*m_dm, "2024", "03"))
-            job.add(r, QStringLiteral("2024-04-01"));
+        for (const Billing::OwedBill &b : Billing::owedBills(*m_dm, "2024", "03"))
+            job.add(b.row, QStringLiteral("2024-04-01"), b.paid);
         const QString pdf = m_program->file(QStringLiteral("通知单.pdf"));
         job.exportPdf(pdf);
         QCOMPARE(pdfPageCount(pdf), 3);
@@ -176,15 +180,31 @@ private slots:
         QVERIFY2(QFileInfo(jobDocument(m.captured(1).toInt())).isReadable(), qPrintable(m.captured(1)));
     }
 
-    // Paid bills get no notice; without a template the job says so.
-    void onlyUnpaidAndTemplateMissing()
+    // Paid bills get no notice; a bill paid in part gets one for what it
+    // still owes, saying what was paid; without a template the job says so.
+    void onlyOwedAndTemplateMissing()
     {
         billThree();
         TestSql::exec(QStringLiteral("update P_ORDERD set fkzt='已付款' where bhmc='乙'"));
+        const QString third = TestSql::value(QStringLiteral("select sjxh from P_ORDERD where bhmc='丙'")).toString();
+        {
+            AsOperator clerk(QStringLiteral("收款员甲"));
+            Payments::payPart(*m_dm, third, TestSql::value(QStringLiteral("select lbmc from P_ORDERD where bhmc='丙'")).toString(),
+                              1000, QStringLiteral("现金"), QDateTime(QDate(2024, 4, 2), QTime(9, 0)), 0);
+        }
         QStringList names;
-        for (const ReceiptRow &r : Billing::unpaidBills(*m_dm, {}, {}))
-            names << r.bhmc;
+        QList<double> paid;
+        for (const Billing::OwedBill &b : Billing::owedBills(*m_dm, {}, {})) {
+            names << b.row.bhmc;
+            paid << b.paid;
+        }
         QCOMPARE(names, (QStringList{"甲", "丙"}));
+        QCOMPARE(paid, (QList<double>{0, 10}));
+        const Billing::OwedBill partly = Billing::owedBills(*m_dm, "2024", "03").at(1);
+        const QStringList cells = NoticeCellTexts(partly.row, QStringLiteral("2024-04-03"), partly.paid);
+        const QString owed = FormatMoney(partly.row.cost - 10);
+        QCOMPARE(cells.at(17), owed);   // F9
+        QCOMPARE(cells.at(16), QStringLiteral("已付 10.00 元，尚欠 ") + AmountToCapital(owed));   // B9
         QVERIFY_THROWS_EXCEPTION(AppError, NoticeJob());
     }
 };

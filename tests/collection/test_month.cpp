@@ -139,12 +139,12 @@ private slots:
         QCOMPARE(stored.stored, 6);
 
         // The notices of the month: one job, a page per bill.
-        const QList<ReceiptRow> bills = Billing::unpaidBills(dm, "2024", "03");
+        const QList<Billing::OwedBill> bills = Billing::owedBills(dm, "2024", "03");
         QCOMPARE(bills.size(), 6);
         {
             NoticeJob notices;
-            for (const ReceiptRow &r : bills)
-                notices.add(r, QStringLiteral("2024-04-01"));
+            for (const Billing::OwedBill &b : bills)
+                notices.add(b.row, QStringLiteral("2024-04-01"), b.paid);
             const int id = notices.print(QStringLiteral("缴费通知单"));
             QVERIFY(id > 0);
             QCOMPARE(pdfPageCount(jobDocument(id)), 6);
@@ -159,7 +159,8 @@ private slots:
         QStringList unpaidNames;
         double unpaidTotal = 0;
         int printedJobs = 0;
-        for (const ReceiptRow &b : bills) {
+        for (const Billing::OwedBill &owed : bills) {
+            const ReceiptRow &b = owed.row;
             if (!payers.contains(b.bhmc)) {
                 unpaidNames << b.bhmc;
                 unpaidTotal += b.cost;

@@ -59,10 +59,10 @@ qint64 refBalance()
                                   {{"hm", kHousehold}}));
 }
 
-qint64 refOwed()
+qint64 refOwed(const QList<const char *> &tables = {"P_ORDERD", "P_ORDERDBAK"})
 {
     qint64 owed = 0;
-    for (const char *table : {"P_ORDERD", "P_ORDERDBAK"}) {
+    for (const char *table : tables) {
         const QVariantList bills = TestSql::column(
             QStringLiteral("select sjxh from %1 where bhmc = :hm and cost > 0").arg(QLatin1String(table)),
             {{"hm", kHousehold}});
@@ -235,6 +235,12 @@ private slots:
                 if (line.bhmc == kHousehold)
                     listed += qRound64(line.sum * 100);
             QVERIFY2(listed == refOwed(), qPrintable(step + QStringLiteral(": arrears list %1").arg(listed)));
+            // The month's notices (current bills) ask for what is still owed.
+            qint64 noticed = 0;
+            for (const Billing::OwedBill &b : Billing::owedBills(DemoDM(), {}, {}))
+                if (b.row.bhmc == kHousehold)
+                    noticed += qRound64(b.row.cost * 100) - qRound64(b.paid * 100);
+            QVERIFY2(noticed == refOwed({"P_ORDERD"}), qPrintable(step + QStringLiteral(": notices %1").arg(noticed)));
             const Accounts::Statement s = Accounts::statement(DemoDM(), kHousehold, QDate(), QDate());
             QVERIFY2(s.closingCents == refBalance() - refOwed(),
                      qPrintable(step + QStringLiteral(": statement %1").arg(s.closingCents)));
