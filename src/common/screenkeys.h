@@ -35,6 +35,9 @@ QAction *addGridAction(QWidget *grid, const QString &caption, const QString &obj
 // false without asking when no row is selected (row < 0), else the answer.
 bool confirmDeleteRow(int row);
 
+// A list's 收款 (button or menu) with no receipt selected.
+inline const QString kSelectToCollect = QStringLiteral("请先在列表中选中要收款的收据。");
+
 } // namespace ScreenKeys
 
 // The yellow of the field that has the focus. Fields added here turn yellow

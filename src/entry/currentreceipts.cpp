@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTableView>
 
 namespace {
@@ -107,11 +108,15 @@ TCurrentReceipts::TCurrentReceipts(TEntryTab *tab, QObject *parent)
     m_grid = grid;
     grid->installEventFilter(this);
     ScreenKeys::onCtrlDelete(grid, this, [this] { deleteSelectedRow(); });
-    ScreenKeys::addGridAction(grid, QStringLiteral("收款"), QStringLiteral("OrderDDbgCollect"), this, [this] {
+    QAction *collect = ScreenKeys::addGridAction(grid, QStringLiteral("收款"), QStringLiteral("OrderDDbgCollect"), this, [this] {
         if (const int row = selectedRow(); row >= 0)
             emit collectRequested(m_list->fieldValue(row, QStringLiteral("sjxh")).toString(),
                                   m_list->fieldValue(row, QStringLiteral("lbmc")).toString());
+        else
+            Dialogs::message(ScreenKeys::kSelectToCollect);
     });
+    if (auto *button = tab->findChild<QPushButton *>(QStringLiteral("OrderDDbgCollectButton")))
+        connect(button, &QPushButton::clicked, collect, &QAction::trigger);
 
     connect(grid, &QTableView::doubleClicked, this, [this] { OrderDDbgDblClick(); });
     connect(tab, &TEntryTab::saveNewClicked, this, &TCurrentReceipts::SpeedButton1Click);

@@ -450,6 +450,7 @@ void TEntryTab::applyEnabling()
     gate(ui->SpeedButton3, Action::VoidOwnReceipt, true);
     gate(ui->btnReverse, Action::Reverse, m_loaded && m_loadedPaid);
     gate(ui->SpeedButton20, Action::ArchiveReceipts, true);
+    gate(ui->OrderDDbgCollectButton, Action::TakePayment, true);
 }
 
 void TEntryTab::selectListedReceipt(int row)

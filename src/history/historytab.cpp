@@ -132,11 +132,14 @@ THistoryTab::THistoryTab(QWidget *parent)
     // opened again brings the list back (see reopenList).
     connect(&DataEvents(), &TDataEvents::paymentsChanged, this, [this] { reopenList(false, false); });
     connect(&DataEvents(), &TDataEvents::reconnected, this, [this](bool dataReplaced) { reopenList(dataReplaced, true); });
-    ScreenKeys::addGridAction(grid, QStringLiteral("收款"), QStringLiteral("DBGrid5Collect"), this, [this] {
+    QAction *collect = ScreenKeys::addGridAction(grid, QStringLiteral("收款"), QStringLiteral("DBGrid5Collect"), this, [this] {
         if (const int row = selectedRow(); row >= 0)
             emit collectRequested(m_list->fieldValue(row, QStringLiteral("sjxh")).toString(),
                                   m_list->fieldValue(row, QStringLiteral("lbmc")).toString());
+        else
+            Dialogs::message(ScreenKeys::kSelectToCollect);
     });
+    connect(ui->btnCollect, &QPushButton::clicked, collect, &QAction::trigger);
     // The row the list stood on, kept over a reset of its result (closing
     // the connection resets it; reopenList goes back to the row).
     connect(m_list, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
@@ -210,6 +213,8 @@ void THistoryTab::gateByRole()
     RoleGate::gate(ui->SpeedButton23, Operators::allows(role, Action::VoidOwnReceipt),
                    Operators::refusalText(role, Action::VoidOwnReceipt));
     RoleGate::gate(ui->btnReverse, Operators::allows(role, Action::Reverse), Operators::refusalText(role, Action::Reverse));
+    RoleGate::gate(ui->btnCollect, Operators::allows(role, Action::TakePayment),
+                   Operators::refusalText(role, Action::TakePayment));
 }
 
 THistoryTab::~THistoryTab()

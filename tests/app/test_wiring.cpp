@@ -18,6 +18,7 @@
 #include "data/receiptterms.h"
 #include "entry/currentreceipts.h"
 #include "history/historytab.h"
+#include "common/screenkeys.h"
 #include "data/demodm.h"
 #include "data/employeestore.h"
 #include "data/operators.h"
@@ -417,11 +418,18 @@ private slots:
         QVERIFY(list->data(list->index(0, 1), Qt::BackgroundRole).isValid());
 
         t.child<QComboBox>("cbskr")->setEditText(QStringLiteral("收款甲"));
+        // 收款 is on the screen beside each list's menu; on an empty list it
+        // says what to do (the current receipts are all archived).
+        QCOMPARE(t.child<QTableView>("OrderDDbg")->model()->rowCount(), 0);
+        t.child<QPushButton>("OrderDDbgCollectButton")->click();
+        QCOMPARE(t.dialogs.last(), ScreenKeys::kSelectToCollect);
+        auto *button = t.window->historyTab()->findChild<QPushButton *>(QStringLiteral("btnCollect"));
+        QVERIFY(button);
+        QVERIFY(button->isVisibleTo(t.window->historyTab()));
+        QVERIFY(grid->findChild<QAction *>(QStringLiteral("DBGrid5Collect")));
         grid->setCurrentIndex(list->index(0, 1));
         t.dialogs.pick(3);
-        auto *collect = grid->findChild<QAction *>(QStringLiteral("DBGrid5Collect"));
-        QVERIFY(collect);
-        collect->trigger();
+        button->click();
         const auto paid = Payments::paymentOf(DemoDM(), row.sjxh, row.lbmc);
         QVERIFY(paid);
         QCOMPARE(paid->skfs, QStringLiteral("银行转账"));

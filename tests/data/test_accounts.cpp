@@ -262,6 +262,17 @@ private slots:
         QCOMPARE(state("00000001"), ReceiptTerms::kPaid);
         QCOMPARE(state("00000002"), ReceiptTerms::kPartlyPaid);
         check(0, 6000, 0, QDate(2024, 2, 10));
+        // What the receipts print as received.
+        const auto whole = Payments::received(DemoDM(), "00000001", kCat);
+        const auto part = Payments::received(DemoDM(), "00000002", kCat);
+        QVERIFY(whole && part);
+        QCOMPARE(whole->je, 100.0);
+        QVERIFY(whole->whole);
+        QCOMPARE(part->je, 20.0);
+        QVERIFY(!part->whole);
+        QCOMPARE(part->skr, QStringLiteral("收款员甲"));
+        QCOMPARE(part->skfs, QStringList{QStringLiteral("现金")});
+        QCOMPARE(part->sksj, QStringLiteral("2024-02-10 10:00:00"));
 
         step = QStringLiteral("prepayment");
         pay({}, 5000, QStringLiteral("微信"), at(2, 12));
