@@ -275,6 +275,7 @@ private slots:
         QTest::addColumn<QStringList>("addresses");   // the seven settings, in the order of the marks
         QTest::addColumn<QStringList>("marks");
         QTest::addColumn<QStringList>("expected");    // "row,column=text" of the writes after the twenty
+        QTest::addColumn<int>("rows");                // of the template: 9 delivered, 8 the one before
         const QString mark = QStringLiteral("补打（第1次）");
         const QString hc = QStringLiteral("红冲 No.00000061");
         ReceiptMarks::Marks paid;
@@ -282,31 +283,31 @@ private slots:
                                  {QStringLiteral("余额"), QStringLiteral("现金")}, 125, true);
         const QStringList payment = paid.texts().mid(2);
         const QStringList delivered = TGlobal::defaultMarkCells();
-        const QStringList none(7);
         auto marks = [&](const QString &reprint, const QString &reversal, const QStringList &pay = QStringList(5)) {
             return QStringList{reprint, reversal} + pay;
         };
-        QTest::newRow("first print") << delivered << marks("", "") << QStringList();
-        QTest::newRow("reprint") << delivered << marks(mark, "") << QStringList{"2,10=" + mark};
-        QTest::newRow("reversal") << delivered << marks("", hc) << QStringList{"6,7=" + hc};
-        QTest::newRow("both") << delivered << marks(mark, hc) << QStringList{"2,10=" + mark, "6,7=" + hc};
+        QTest::newRow("first print") << delivered << marks("", "") << QStringList() << 9;
+        QTest::newRow("reprint") << delivered << marks(mark, "") << QStringList{"2,10=" + mark} << 9;
+        QTest::newRow("reversal") << delivered << marks("", hc) << QStringList{"6,7=" + hc} << 9;
+        QTest::newRow("both") << delivered << marks(mark, hc) << QStringList{"2,10=" + mark, "6,7=" + hc} << 9;
         QTest::newRow("paid") << delivered << marks("", "", payment)
                               << QStringList{"9,1=收款时间：2026-12-14 09:41", "9,7=收款人：王五",
-                                             "9,10=收款方式：余额、现金", "9,12=实收：125.00 元", "9,14=已收"};
-        QTest::newRow("paid, an eight-row template") << delivered << marks(mark, "", payment) << QStringList{"2,10=" + mark};
+                                             "9,10=收款方式：余额、现金", "9,12=实收：125.00 元", "9,14=已收"} << 9;
+        QTest::newRow("paid, an eight-row template") << delivered << marks(mark, "", payment) << QStringList{"2,10=" + mark} << 8;
         QTest::newRow("setting empty") << QStringList{"", "G6", "", "", "", "", "N9"} << marks(mark, hc, payment)
-                                       << QStringList{"6,7=" + hc, "9,14=已收"};
+                                       << QStringList{"6,7=" + hc, "9,14=已收"} << 9;
         QTest::newRow("beyond the template") << QStringList{"J10", "O6", "A10", "G10", "J10", "L10", "O9"}
-                                             << marks(mark, hc, payment) << QStringList();
-        QTest::newRow("not a cell") << QStringList{"第二行", "G6", "", "", "", "", ""} << marks(mark, "") << QStringList();
+                                             << marks(mark, hc, payment) << QStringList() << 9;
+        QTest::newRow("not a cell") << QStringList{"第二行", "G6", "", "", "", "", ""} << marks(mark, "") << QStringList() << 9;
         QTest::newRow("a receipt cell") << QStringList{"M2", "K7", "A2", "B4", "N5", "B7", "E2"}
-                                        << marks(mark, hc, payment) << QStringList();
+                                        << marks(mark, hc, payment) << QStringList() << 9;
     }
     void markWrites()
     {
         QFETCH(QStringList, addresses);
         QFETCH(QStringList, marks);
         QFETCH(QStringList, expected);
+        QFETCH(int, rows);
         ScratchProgram program;
         Global().str_bdwz = addresses[0];
         Global().str_hcwz = addresses[1];
@@ -316,11 +317,9 @@ private slots:
         Global().str_ssjewz = addresses[5];
         Global().str_yswz = addresses[6];
         int areaAsked = 0;
-        const bool eightRows = QByteArray(QTest::currentDataTag()).contains("eight-row");
         const auto area = [&] {
             ++areaAsked;
-            // A1:N9, the delivered template's; A1:N8 the one before it.
-            return ReceiptMarks::Area{eightRows ? 8 : 9, 14};
+            return ReceiptMarks::Area{rows, 14};
         };
         const QStringList cells = ReceiptMarks::withMarks(kSampleCells, ReceiptMarks::Marks::fromTexts(marks));
         const QList<SpreadsheetWorkbook::CellWrite> writes = ReceiptCellWrites(cells, area);
