@@ -53,6 +53,12 @@ TGlobal &Global()
 }
 
 namespace {
+// The keys of the template's mark cells, in the order of the marks.
+const std::pair<const char *, QString TGlobal::*> kMarkCellKeys[] = {
+    {"str_bdwz", &TGlobal::str_bdwz},     {"str_hcwz", &TGlobal::str_hcwz},   {"str_sksjwz", &TGlobal::str_sksjwz},
+    {"str_skrwz", &TGlobal::str_skrwz},   {"str_skfswz", &TGlobal::str_skfswz}, {"str_ssjewz", &TGlobal::str_ssjewz},
+    {"str_yswz", &TGlobal::str_yswz},
+};
 const char *const kKeysInWriteOrder[] = {"str_zg", "str_kj", "str_skr", "str_bt", "str_qy",
                                          "strsjlx", "strdyf", "str_dj", "str_djs", "str_cbr"};
 }
@@ -112,15 +118,10 @@ void TGlobal::ReadSettings()
     str_dj = read("str_dj", QStringLiteral("0"));
     str_djs = read("str_djs", QStringLiteral("0"));
     strhbdy = read("strhbdy", QStringLiteral("N"));
-    str_bdwz = read("str_bdwz", kDefaultReprintCell).trimmed();
-    str_hcwz = read("str_hcwz", kDefaultReversalCell).trimmed();
-    str_skdy = read("str_skdy", QString()).trimmed();
     const QStringList defaults = defaultMarkCells();
-    str_sksjwz = read("str_sksjwz", defaults[2]).trimmed();
-    str_skrwz = read("str_skrwz", defaults[3]).trimmed();
-    str_skfswz = read("str_skfswz", defaults[4]).trimmed();
-    str_ssjewz = read("str_ssjewz", defaults[5]).trimmed();
-    str_yswz = read("str_yswz", defaults[6]).trimmed();
+    for (qsizetype i = 0; i < qsizetype(std::size(kMarkCellKeys)); ++i)
+        this->*kMarkCellKeys[i].second = read(kMarkCellKeys[i].first, defaults[i]).trimmed();
+    str_skdy = read("str_skdy", QString()).trimmed();
 }
 
 QStringList TGlobal::defaultMarkCells()
@@ -180,7 +181,10 @@ void TGlobal::setAfterPayment(const QString &method, AfterPayment choice)
 
 QStringList TGlobal::markCells() const
 {
-    return {str_bdwz, str_hcwz, str_sksjwz, str_skrwz, str_skfswz, str_ssjewz, str_yswz};
+    QStringList cells;
+    for (const auto &[key, member] : kMarkCellKeys)
+        cells << this->*member;
+    return cells;
 }
 
 void TGlobal::WriteSettings()
