@@ -16,14 +16,8 @@ namespace {
 const Bench::Register arrears1m(
     QStringLiteral("arrears-1m"),
     [] {
-        QElapsedTimer seedTime;
-        seedTime.start();
         BenchDatabase b;
-        const int total = 1000000;
-        b.seedHistory(total);
-        b.markArrears(total);
-        b.exec(QStringLiteral("analyze"));
-        std::fprintf(stderr, "bench: seeded %d history rows in %.1f s\n", total, seedTime.elapsed() / 1000.0);
+        b.seedArrearsHistory(1000000);
 
         for (const ArrearsCase &c : arrearsCases()) {
             Payments::Arrears a;

@@ -18,17 +18,12 @@ namespace {
 const Bench::Register rate1m(
     QStringLiteral("rate-1m"),
     [] {
-        QElapsedTimer seedTime;
-        seedTime.start();
         BenchDatabase b;
-        const int total = 1000000;
-        b.seedHistory(total);
-        b.markArrears(total);
-        b.exec(QStringLiteral("insert into skjlb(sksj, skr, czy, skfs, je, sjxh, lbmc, fkxh)"
-                              " select nf || '-' || yf || '-20 10:00:00', '管理员', '管理员', '现金', cost, sjxh, lbmc, 1"
-                              " from P_ORDERDBAK where nf = '2024' and fkzt = '已付款'"));
-        b.exec(QStringLiteral("analyze"));
-        std::fprintf(stderr, "bench: seeded %d history rows in %.1f s\n", total, seedTime.elapsed() / 1000.0);
+        // The year's paid bills with a payment each.
+        b.seedArrearsHistory(1000000, {QStringLiteral(
+                                          "insert into skjlb(sksj, skr, czy, skfs, je, sjxh, lbmc, fkxh)"
+                                          " select nf || '-' || yf || '-20 10:00:00', '管理员', '管理员', '现金', cost,"
+                                          " sjxh, lbmc, 1 from P_ORDERDBAK where nf = '2024' and fkzt = '已付款'")});
 
         struct Case
         {

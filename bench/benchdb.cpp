@@ -7,6 +7,7 @@
 #include "data/receiptterms.h"
 #include "data/serials.h"
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -150,6 +151,18 @@ void BenchDatabase::markArrears(int count)
     exec(QStringLiteral("update P_ORDERDBAK set fkzt = '未付款' where nf = '2024' and yf in ('11', '12')"
                         " and ((iid - 1) % %1) % 2000 % 10 < 3")
              .arg(perMonth));
+}
+
+void BenchDatabase::seedArrearsHistory(int count, const QStringList &more)
+{
+    QElapsedTimer seedTime;
+    seedTime.start();
+    seedHistory(count);
+    markArrears(count);
+    for (const QString &sql : more)
+        exec(sql);
+    exec(QStringLiteral("analyze"));
+    std::fprintf(stderr, "bench: seeded %d history rows in %.1f s\n", count, seedTime.elapsed() / 1000.0);
 }
 
 void BenchDatabase::seedBillingHistory(int households)

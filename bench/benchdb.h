@@ -39,6 +39,9 @@ public:
     // Of a history seeded so (count rows), the last two months (2024-11
     // and -12) of three households in ten unpaid.
     void markArrears(int count);
+    // seedHistory and markArrears of `count` rows, then `more` statements
+    // and the engine's statistics; says on stderr how long it took.
+    void seedArrearsHistory(int count, const QStringList &more = {});
     // The billing benches' earlier months: six receipts (2023-07 to -12) of
     // each of the households addHouseholds made.
     void seedBillingHistory(int households);
