@@ -41,6 +41,21 @@ Payment readPayment(const TNamedQuery &q)
     return p;
 }
 
+// The receipt's own payments (not reversals) that no reversal names,
+// oldest first.
+QList<Payment> standingPayments(TDemoDM &dm, const QString &sjxh, const QString &lbmc)
+{
+    TNamedQuery &q = dm.qcx;
+    q.openWith(QStringLiteral("select * from skjlb p where sjxh= :sjxh and lbmc= :lbmc and yid is null"
+                              " and not exists (select 1 from skjlb r where r.yid = p.iid) order by iid"),
+               {{"sjxh", sjxh}, {"lbmc", lbmc}});
+    QList<Payment> standing;
+    for (bool more = q.first(); more; more = q.next())
+        standing << readPayment(q);
+    q.close();
+    return standing;
+}
+
 struct Found
 {
     QString table;
@@ -153,35 +168,23 @@ QString monthText(const QString &nf, const QString &yf)
 
 std::optional<Payment> paymentOf(TDemoDM &dm, const QString &sjxh, const QString &lbmc)
 {
-    TNamedQuery &q = dm.qcx;
-    // The receipt's own payment (not a reversal) that no reversal names.
-    q.openWith(QStringLiteral("select * from skjlb p where sjxh= :sjxh and lbmc= :lbmc and yid is null"
-                              " and not exists (select 1 from skjlb r where r.yid = p.iid) order by iid desc"),
-               {{"sjxh", sjxh}, {"lbmc", lbmc}});
-    std::optional<Payment> p;
-    if (!q.isEmpty())
-        p = readPayment(q);
-    q.close();
-    return p;
+    const QList<Payment> standing = standingPayments(dm, sjxh, lbmc);
+    if (standing.isEmpty())
+        return std::nullopt;
+    return standing.last();
 }
 
 std::optional<Received> received(TDemoDM &dm, const QString &sjxh, const QString &lbmc)
 {
-    TNamedQuery &q = dm.qcx;
-    q.openWith(QStringLiteral("select * from skjlb p where sjxh= :sjxh and lbmc= :lbmc and yid is null"
-                              " and not exists (select 1 from skjlb r where r.yid = p.iid) order by iid"),
-               {{"sjxh", sjxh}, {"lbmc", lbmc}});
     Received r;
     qint64 cents = 0;
-    for (bool more = q.first(); more; more = q.next()) {
-        const Payment p = readPayment(q);
+    for (const Payment &p : standingPayments(dm, sjxh, lbmc)) {
         cents += qRound64(p.je * 100);
         r.sksj = p.sksj;
         r.skr = p.skr.isEmpty() ? p.czy : p.skr;
         if (!r.skfs.contains(p.skfs))
             r.skfs << p.skfs;
     }
-    q.close();
     if (cents <= 0)
         return std::nullopt;
     r.je = double(cents) / 100.0;
@@ -304,14 +307,7 @@ Payment refund(TDemoDM &dm, const QString &originalSjxh, const QString &reversin
                double amount, const QDateTime &when)
 {
     // The payments that stand: each is refunded as it was taken.
-    QList<Payment> standing;
-    TNamedQuery &q = dm.qcx;
-    q.openWith(QStringLiteral("select * from skjlb p where sjxh= :sjxh and lbmc= :lbmc and yid is null"
-                              " and not exists (select 1 from skjlb r where r.yid = p.iid) order by iid"),
-               {{"sjxh", originalSjxh}, {"lbmc", lbmc}});
-    for (bool more = q.first(); more; more = q.next())
-        standing << readPayment(q);
-    q.close();
+    const QList<Payment> standing = standingPayments(dm, originalSjxh, lbmc);
     const QString reason = QStringLiteral("红冲 No.%1").arg(originalSjxh);
     if (standing.isEmpty()) {
         // Paid before payments were recorded: the whole amount, in cash,

@@ -407,26 +407,29 @@ QList<Match> match(TDemoDM &dm, const QList<Line> &lines, const QDate &today)
 
     QList<Match> out;
     out.reserve(lines.size());
+    // A line that is not matched keeps its status and why (the households
+    // it might be, when it is ambiguous).
+    const auto keep = [&](Match &m, Status status, const QString &reason, const QList<int> &candidates = {}) {
+        m.status = status;
+        for (int i : candidates)
+            m.candidates << households[i].label();
+        m.reason = reason;
+        out << m;
+    };
     for (const Line &line : lines) {
         Match m;
         m.line = line;
         if (!line.problem.isEmpty()) {
-            m.status = Status::Problem;
-            m.reason = line.problem;
-            out << m;
+            keep(m, Status::Problem, line.problem);
             continue;
         }
         m.fingerprint = fingerprint(line);
         if (line.date > today) {
-            m.status = Status::Problem;
-            m.reason = QStringLiteral("日期 %1 晚于今天").arg(DateText::fromDate(line.date));
-            out << m;
+            keep(m, Status::Problem, QStringLiteral("日期 %1 晚于今天").arg(DateText::fromDate(line.date)));
             continue;
         }
         if (recorded(m.fingerprint)) {
-            m.status = Status::AlreadyRecorded;
-            m.reason = QStringLiteral("这一笔以前已经导入过");
-            out << m;
+            keep(m, Status::AlreadyRecorded, QStringLiteral("这一笔以前已经导入过"));
             continue;
         }
 
@@ -460,11 +463,7 @@ QList<Match> match(TDemoDM &dm, const QList<Line> &lines, const QDate &today)
         }
         QString hm;
         if (names.size() > 1) {
-            m.status = Status::Ambiguous;
-            for (int i : found)
-                m.candidates << households[i].label();
-            m.reason = QStringLiteral("备注中的户号对应 %1 户").arg(found.size());
-            out << m;
+            keep(m, Status::Ambiguous, QStringLiteral("备注中的户号对应 %1 户").arg(found.size()), found);
             continue;
         }
         if (names.size() == 1) {
@@ -481,31 +480,25 @@ QList<Match> match(TDemoDM &dm, const QList<Line> &lines, const QDate &today)
             else if (!payer.isEmpty() && !account(payer, line.date).bills.isEmpty())
                 name = payer;   // a household kept only on its receipts
             if (name.isEmpty()) {
-                m.status = Status::Unmatched;
-                m.reason = payer.isEmpty() ? QStringLiteral("没有付款人，备注中也没有户号")
-                                           : QStringLiteral("付款人“%1”不是住户，备注中也没有户号").arg(payer);
-                out << m;
+                keep(m, Status::Unmatched,
+                     payer.isEmpty() ? QStringLiteral("没有付款人，备注中也没有户号")
+                                     : QStringLiteral("付款人“%1”不是住户，备注中也没有户号").arg(payer));
                 continue;
             }
             const Accounts::Account &a = account(name, line.date);
             const qint64 due = std::max<qint64>(0, a.dueCents() - allotted.value(nameKey(name)));
             if (due == 0 || line.cents != due) {
-                m.status = Status::Unmatched;
-                m.reason = due == 0 ? QStringLiteral("住户“%1”没有欠费，备注中也没有户号").arg(name)
-                                    : QStringLiteral("住户“%1”应交 %2 元，与金额 %3 元不符，备注中也没有户号")
-                                          .arg(name, yuan(due), yuan(line.cents));
-                out << m;
+                keep(m, Status::Unmatched,
+                     due == 0 ? QStringLiteral("住户“%1”没有欠费，备注中也没有户号").arg(name)
+                              : QStringLiteral("住户“%1”应交 %2 元，与金额 %3 元不符，备注中也没有户号")
+                                    .arg(name, yuan(due), yuan(line.cents)));
                 continue;
             }
             QSet<QString> numbers;
             for (int i : sameName)
                 numbers.insert(households[i].hh);
             if (numbers.size() > 1) {
-                m.status = Status::Ambiguous;
-                for (int i : sameName)
-                    m.candidates << households[i].label();
-                m.reason = QStringLiteral("同名住户 %1 户，金额与应交相符").arg(sameName.size());
-                out << m;
+                keep(m, Status::Ambiguous, QStringLiteral("同名住户 %1 户，金额与应交相符").arg(sameName.size()), sameName);
                 continue;
             }
             hm = name;
